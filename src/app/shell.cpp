@@ -1,0 +1,3 @@
+#include "app/shell.h"
+int runProgram() { return 0; }
+void runFrame() {}

@@ -1,0 +1,5 @@
+// Placeholder until the asset loader lands.
+#include "data/assets.h"
+
+void loadAssets() {}
+void releaseAssets() {}

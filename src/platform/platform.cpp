@@ -1,0 +1,55 @@
+// The import table's storage and its headless defaults. Only the standard library is used
+// here, so korvantide_core stays free of operating-system calls.
+#include "platform/platform.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool noDisplay(std::string& error)
+{
+    error = "no display back-end is installed";
+    return false;
+}
+void noMessages() {}
+bool notShown() { return false; }
+void noSize(uint32_t& width, uint32_t& height) { width = 0; height = 0; }
+bool noKey(int32_t) { return false; }
+int64_t steadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void noPresent() {}
+void exitNow(int status) { std::_Exit(status); }
+void stderrOutput(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+void noBreak() {}
+
+} // namespace
+
+constexpr Platform makeHeadless()
+{
+    Platform p;
+    p.openDisplay = noDisplay;
+    p.drainMessages = noMessages;
+    p.windowShown = notShown;
+    p.clientSize = noSize;
+    p.queryKey = noKey;
+    p.clockNanoseconds = steadyNanoseconds;
+    p.present = noPresent;
+    p.endNow = exitNow;
+    p.debugOutput = stderrOutput;
+    p.debugBreak = noBreak;
+    return p;
+}
+
+Platform headlessPlatform() { return makeHeadless(); }
+
+// Constant-initialised: code that runs during static initialisation may already call it.
+constinit Platform platform = makeHeadless();

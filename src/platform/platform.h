@@ -1,0 +1,56 @@
+// The narrow import table through which the logic reaches the operating system: window and GL
+// context, messages, key query, clock, presentation, ending the process, debug output, and
+// the sound, decoder and memory back-ends. The logic never names SDL, ALSA, mpg123 or POSIX;
+// it calls these pointers. A program (or a test) fills the table before it runs the logic:
+// installLinuxPlatform() (korvantide_platform) gives the real back-ends, and a test may then
+// replace single entries, for instance the clock or the key query.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct AudioDeviceOps;   // platform/audio_device.h
+struct DecoderOps;       // platform/decoder.h
+struct MirrorMemoryOps;  // platform/mirror_memory.h
+
+struct Platform {
+    // Switches to the full-screen display mode, opens the borderless window with the cursor
+    // hidden, creates and makes current the GL 4.5 core context and sets the swap interval.
+    // On failure returns false with a one-line reason in `error`.
+    bool (*openDisplay)(std::string& error) = nullptr;
+    // Removes every pending window message; none is acted on except that quitting or closing
+    // makes the window "no longer shown".
+    void (*drainMessages)() = nullptr;
+    // True while the window exists and is shown.
+    bool (*windowShown)() = nullptr;
+    // The drawable area in pixels.
+    void (*clientSize)(uint32_t& width, uint32_t& height) = nullptr;
+    // Whether the key (a Windows virtual-key code) is down now or was pressed since the last
+    // query of that key.
+    bool (*queryKey)(int32_t virtualKey) = nullptr;
+    // A steady clock in nanoseconds.
+    int64_t (*clockNanoseconds)() = nullptr;
+    // Shows the back buffer.
+    void (*present)() = nullptr;
+    // Ends the process at once with the status; nothing else runs.
+    void (*endNow)(int status) = nullptr;
+
+    // The debug output channel (stderr on Linux) and a break into an attached debugger, which
+    // does nothing when no debugger is attached.
+    void (*debugOutput)(std::string_view text) = nullptr;
+    void (*debugBreak)() = nullptr;
+
+    // Sound output: the preferred device, and the device used when that one does not open.
+    const AudioDeviceOps* audioDevice = nullptr;
+    const AudioDeviceOps* fallbackAudioDevice = nullptr;
+    // MP3 decoding and the double mapping of the audio ring.
+    const DecoderOps* decoder = nullptr;
+    const MirrorMemoryOps* mirrorMemory = nullptr;
+};
+
+// The table the logic calls. Before any install its entries are safe headless defaults: no
+// display, a steady clock, no keys, debug output to stderr, no sound or decoder back-end.
+extern Platform platform;
+
+// The headless defaults, also handy for tests that want a clean table.
+Platform headlessPlatform();

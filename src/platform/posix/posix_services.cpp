@@ -1,0 +1,48 @@
+// POSIX back-end of the debug entries: output goes to stderr, and a debug break stops only
+// when a debugger is attached (as on Windows, where an unattached break does nothing here).
+#include "platform/linux.h"
+#include "platform/platform.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void debugOutput(std::string_view text)
+{
+    ssize_t unused = write(STDERR_FILENO, text.data(), text.size());
+    (void)unused;
+}
+
+// /proc/self/status names the tracing process; 0 means no debugger.
+bool debuggerAttached()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return false;
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (!std::strncmp(line, "TracerPid:", 10)) {
+            attached = std::atoi(line + 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
+}
+
+void debugBreak()
+{
+    if (debuggerAttached()) std::raise(SIGTRAP);
+}
+
+} // namespace
+
+void installPosixServices()
+{
+    platform.debugOutput = debugOutput;
+    platform.debugBreak = debugBreak;
+}
