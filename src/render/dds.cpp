@@ -1,0 +1,211 @@
+// DDS reading and level planning, and Texture2D's constructor that uploads the planned BC1
+// levels unchanged with direct state access.
+#include "render/dds.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include <epoxy/gl.h>
+
+#include "render/gpu_handles.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0x20534444;    // "DDS " little-endian
+constexpr uint32_t kFourCcDx10 = 0x30315844;  // "DX10"
+constexpr uint32_t kOffsetHeight = 8;
+constexpr uint32_t kOffsetWidth = 12;
+constexpr uint32_t kOffsetMipmapCount = 24;
+constexpr uint32_t kOffsetFourCc = 80;
+constexpr uint32_t kPlainDataOffset = kDdsMagicSize + kDdsHeaderSize;               // 128
+constexpr uint32_t kDx10DataOffset = kPlainDataOffset + kDdsExtensionSize;         // 148
+
+uint32_t readLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool isDx10(const uint8_t* header) { return readLe32(header + kOffsetFourCc) == kFourCcDx10; }
+
+// File sizes beyond 32 bits are clamped; no texture of the game comes near that.
+uint32_t clampSize(uint64_t size)
+{
+    return uint32_t(std::min<uint64_t>(size, std::numeric_limits<uint32_t>::max()));
+}
+
+// Checks the magic and the header's extent in the first bytes of a file; sets *dataOffset.
+bool checkPrefix(std::span<const uint8_t> prefix, uint64_t fileSize, uint32_t* dataOffset,
+                 std::string* error)
+{
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (prefix.size() < kDdsMagicSize || readLe32(prefix.data()) != kMagic)
+        return fail("not a DDS file (no \"DDS \" magic)");
+    if (prefix.size() < kPlainDataOffset) return fail("file ends inside the DDS header");
+    *dataOffset = isDx10(prefix.data() + kDdsMagicSize) ? kDx10DataOffset : kPlainDataOffset;
+    if (fileSize < *dataOffset) return fail("file ends inside the DX10 extension header");
+    return true;
+}
+
+DdsFile fileFromPrefix(std::span<const uint8_t> prefix, uint64_t fileSize, uint32_t dataOffset)
+{
+    DdsFile file;
+    std::memcpy(file.header.data(), prefix.data() + kDdsMagicSize, kDdsHeaderSize);
+    if (dataOffset == kDx10DataOffset) {
+        std::array<uint8_t, kDdsExtensionSize> extension{};
+        std::memcpy(extension.data(), prefix.data() + kPlainDataOffset, kDdsExtensionSize);
+        file.extension = extension;
+    }
+    file.fileSize = clampSize(fileSize);
+    file.dataSize = clampSize(fileSize - dataOffset);
+    return file;
+}
+
+} // namespace
+
+std::optional<DdsFile> parseDds(std::span<const uint8_t> bytes)
+{
+    uint32_t dataOffset = 0;
+    if (!checkPrefix(bytes.first(std::min<size_t>(bytes.size(), kDx10DataOffset)), bytes.size(),
+                     &dataOffset, nullptr))
+        return std::nullopt;
+    DdsFile file = fileFromPrefix(bytes, bytes.size(), dataOffset);
+    auto data = bytes.subspan(dataOffset, file.dataSize);
+    file.data.assign(data.begin(), data.end());
+    return file;
+}
+
+namespace {
+
+// Opens the file and reads its size and its first bytes (up to the end of a DX10 header).
+struct OpenedDds {
+    std::ifstream stream;
+    uint64_t fileSize = 0;
+    std::array<uint8_t, kDx10DataOffset> prefix{};
+    size_t prefixSize = 0;
+};
+
+bool openDds(const std::string& path, OpenedDds& out, std::string* error)
+{
+    out.stream.open(path, std::ios::binary);
+    if (!out.stream) {
+        if (error) *error = "cannot open the file";
+        return false;
+    }
+    out.stream.seekg(0, std::ios::end);
+    const std::streamoff end = out.stream.tellg();
+    out.fileSize = end > 0 ? uint64_t(end) : 0;
+    out.stream.seekg(0, std::ios::beg);
+    out.prefixSize = size_t(std::min<uint64_t>(out.fileSize, kDx10DataOffset));
+    out.stream.read(reinterpret_cast<char*>(out.prefix.data()), std::streamsize(out.prefixSize));
+    out.prefixSize = size_t(out.stream.gcount());
+    return true;
+}
+
+} // namespace
+
+std::optional<DdsFile> readDds(const std::string& path)
+{
+    OpenedDds opened;
+    if (!openDds(path, opened, nullptr)) return std::nullopt;
+    uint32_t dataOffset = 0;
+    const std::span<const uint8_t> prefix(opened.prefix.data(), opened.prefixSize);
+    if (!checkPrefix(prefix, opened.fileSize, &dataOffset, nullptr)) return std::nullopt;
+    DdsFile file = fileFromPrefix(prefix, opened.fileSize, dataOffset);
+    // The texel data in one read, straight into its buffer.
+    file.data.resize(file.dataSize);
+    opened.stream.clear();
+    opened.stream.seekg(dataOffset, std::ios::beg);
+    opened.stream.read(reinterpret_cast<char*>(file.data.data()), std::streamsize(file.dataSize));
+    // A file that shrank while being read keeps only what arrived.
+    file.dataSize = uint32_t(opened.stream.gcount());
+    file.data.resize(file.dataSize);
+    return file;
+}
+
+std::optional<DdsHeaderInfo> readDdsHeader(const std::string& path, std::string* error)
+{
+    OpenedDds opened;
+    if (!openDds(path, opened, error)) return std::nullopt;
+    uint32_t dataOffset = 0;
+    const std::span<const uint8_t> prefix(opened.prefix.data(), opened.prefixSize);
+    if (!checkPrefix(prefix, opened.fileSize, &dataOffset, error)) return std::nullopt;
+    return ddsHeaderInfo(fileFromPrefix(prefix, opened.fileSize, dataOffset));
+}
+
+DdsHeaderInfo ddsHeaderInfo(const DdsFile& file)
+{
+    DdsHeaderInfo info;
+    info.width = readLe32(file.header.data() + kOffsetWidth);
+    info.height = readLe32(file.header.data() + kOffsetHeight);
+    info.mipmapCount = readLe32(file.header.data() + kOffsetMipmapCount);
+    info.dx10 = file.extension.has_value();
+    info.fileSize = file.fileSize;
+    info.dataSize = file.dataSize;
+    return info;
+}
+
+uint32_t fullMipChainLength(uint32_t width, uint32_t height)
+{
+    return uint32_t(std::bit_width(std::max(width, std::max(height, 1u))));
+}
+
+uint64_t bc1LevelSize(uint32_t width, uint32_t height)
+{
+    const uint64_t blocksX = std::max<uint64_t>(1, (uint64_t(width) + 3) / 4);
+    const uint64_t blocksY = std::max<uint64_t>(1, (uint64_t(height) + 3) / 4);
+    return blocksX * blocksY * 8;
+}
+
+std::vector<DdsLevel> planDdsLevels(const DdsHeaderInfo& info)
+{
+    std::vector<DdsLevel> levels;
+    if (info.width == 0 || info.height == 0) return levels;
+    // Files without mipmaps write 0 as their count; they still hold level 0.
+    const uint32_t stored = std::max(info.mipmapCount, 1u);
+    const uint32_t wanted = std::min(stored, fullMipChainLength(info.width, info.height));
+    uint64_t offset = 0;
+    uint32_t w = info.width;
+    uint32_t h = info.height;
+    for (uint32_t level = 0; level < wanted; ++level) {
+        const uint64_t size = bc1LevelSize(w, h);
+        if (offset + size > info.dataSize) break;  // the rest of the data is missing
+        levels.push_back({w, h, uint32_t(size), uint32_t(offset)});
+        offset += size;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+    return levels;
+}
+
+Texture2D::Texture2D(const std::string& path)
+{
+    std::optional<DdsFile> file = readDds(path);
+    if (!file) return;
+    const DdsHeaderInfo info = ddsHeaderInfo(*file);
+    internalFormat = kFormatBc1Rgba;
+    const std::vector<DdsLevel> plan = planDdsLevels(info);
+    if (plan.empty()) return;  // no complete level: the image stays absent, all fields 0
+    // A size the driver cannot allocate would leave a texture without storage: keep it absent.
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (info.width > uint32_t(maxSize) || info.height > uint32_t(maxSize)) return;
+    width = info.width;
+    height = info.height;
+    levels = uint8_t(plan.size());
+    GLuint name = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    id = name;
+    glTextureStorage2D(id, levels, internalFormat, GLsizei(width), GLsizei(height));
+    for (size_t level = 0; level < plan.size(); ++level) {
+        const DdsLevel& l = plan[level];
+        glCompressedTextureSubImage2D(id, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height),
+                                      internalFormat, GLsizei(l.byteSize),
+                                      file->data.data() + l.offset);
+    }
+}
