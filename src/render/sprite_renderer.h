@@ -1,6 +1,110 @@
 // The sprite renderer: program, material, quad and sampler; everything on screen is drawn
-// through drawSprite. (Start-up and shutdown entry points; the rest comes with the renderer.)
+// through drawSprite, and the screens set "uViewProjection" through setUniform.
 #pragma once
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
+#include "app/types.h"
+#include "render/gpu_handles.h"
+
+// The GL type enums a UniformValue can carry (0 means unset).
+inline constexpr uint32_t kUniformFloat = 0x1406;          // GL_FLOAT
+inline constexpr uint32_t kUniformVec2 = 0x8B50;           // GL_FLOAT_VEC2
+inline constexpr uint32_t kUniformVec3 = 0x8B51;           // GL_FLOAT_VEC3
+inline constexpr uint32_t kUniformVec4 = 0x8B52;           // GL_FLOAT_VEC4
+inline constexpr uint32_t kUniformMat4 = 0x8B5C;           // GL_FLOAT_MAT4
+inline constexpr uint32_t kUniformUint = 0x1405;           // GL_UNSIGNED_INT
+inline constexpr uint32_t kUniformTexture2D = 0x0DE1;      // GL_TEXTURE_2D
+inline constexpr uint32_t kUniformStorageBuffer = 0x90D2;  // GL_SHADER_STORAGE_BUFFER
+
+// A value for any uniform type the renderer sets: 64 payload bytes laid out by `type`. A 2D
+// texture value keeps the texture's and the sampler's names (not references), so a value
+// stored in the material stays safe when the Texture2D it came from is destroyed.
+struct UniformValue {
+    alignas(8) std::array<uint8_t, 64> payload{};
+    uint32_t type = 0;
+
+    static UniformValue ofFloat(float v);
+    static UniformValue ofVec2(float x, float y);
+    static UniformValue ofVec3(float x, float y, float z);
+    static UniformValue ofVec4(float x, float y, float z, float w);
+    // 16 floats, column by column.
+    static UniformValue ofMat4(const std::array<float, 16>& columnMajor);
+    static UniformValue ofUint(uint32_t v);
+    static UniformValue ofTexture2D(const Texture2D& texture, const Sampler& sampler);
+    static UniformValue ofStorageBuffer(const HandleBase& buffer);
+
+    // Reading the payload back (tests, tools): floats, the uint, the texture and sampler names.
+    std::array<float, 16> floats() const;
+    uint32_t uintValue() const;
+    uint32_t textureId() const;
+    uint32_t samplerId() const;
+};
+
+// Colour blending of a material.
+enum BlendMode : uint32_t { BlendNone = 0, BlendAlpha = 1, BlendAdditive = 2, BlendPremultiplied = 3 };
+
+// The root of materials: one value slot per resource record of its program (same index).
+class MaterialBase {
+public:
+    std::vector<UniformValue> values;
+
+    virtual ProgramBase* getProgram() = 0;
+
+protected:
+    MaterialBase() = default;
+    MaterialBase(const MaterialBase&) = default;
+    MaterialBase& operator=(const MaterialBase&) = default;
+    ~MaterialBase() = default;
+};
+
+// A material with its fixed state: blending, depth test and writes, culling.
+class Material : public MaterialBase {
+public:
+    Program* program = nullptr;
+    uint32_t blendMode = BlendNone;
+    uint32_t depthFunc = 0x0201;  // GL_LESS
+    bool depthWrite = true;
+    uint32_t cullFace = 0x0405;   // GL_BACK; 0 means no culling
+
+    ProgramBase* getProgram() override { return program; }
+};
+
+// The renderer's objects, one of each for the process.
+extern Program spriteProgram;
+extern Material spriteMaterial;
+extern Mesh quadMesh;
+extern Sampler spriteSampler;
+
+// Start-up (GL context current): quad, program from "drawable_basic.vert" and
+// "drawable_basic.frag" in the working directory, material, sampler.
 void setupSpriteRenderer();
+// Shutdown: releases the program, the quad and the sampler, in that order.
 void releaseSpriteRenderer();
+
+// Sets a value of the sprite material by uniform name. False, changing nothing, when the
+// program does not list the name or the value's type does not fit the uniform (a 2D texture
+// fits a sampler2D or image2D uniform; every other type must match exactly). Sent at once
+// when the material is bound, otherwise when it next becomes bound.
+bool setUniform(std::string_view name, const UniformValue& value);
+
+// Makes a material current: its program (with the sampler units) when not already current,
+// then every stored value.
+void bindMaterial(MaterialBase& material);
+
+// Applies a material's depth, culling and blending state.
+void applyMaterialState(const Material& material);
+
+// Sends one value to the current program as the record describes.
+void applyUniform(const UniformRecord& record, const UniformValue& value);
+
+// Draws one sprite: the quad of `size` × `scale` with `pivot` (a fraction of the size,
+// mirrored in x with mirrorX) at `position`, turned by `angleDegrees` (positive turns
+// clockwise on screen), mirrored by its texture coordinates. spriteMode: 0 standing, 1 flat,
+// 2 interface, 3 the loading glass filled to the fraction in `zOffset`.
+void drawSprite(const Texture2D& texture, bool mirrorX, bool mirrorY, uint32_t spriteMode,
+                double gamma, double gain, double saturation, double tintR, double tintG,
+                double tintB, Vec2 position, Vec2 size, Vec2 pivot, Vec2 scale,
+                double angleDegrees, double zOffset);
