@@ -1,3 +1,136 @@
+// The process from start-up to its end: display and context, renderer, assets, screens and
+// audio are set up in order, then the frame loop runs until Escape, until the window is gone,
+// or until a screen leaves none current.
 #include "app/shell.h"
-int runProgram() { return 0; }
-void runFrame() {}
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <epoxy/gl.h>
+
+#include "app/keyboard.h"
+#include "app/recording.h"
+#include "app/timing.h"
+#include "audio/audio_output.h"
+#include "audio/music.h"
+#include "data/assets.h"
+#include "platform/platform.h"
+#include "render/sprite_renderer.h"
+#include "screens/screen.h"
+
+bool displayOpen = false;
+
+namespace {
+
+void noteRecordedKey(int32_t key, uint32_t state) { noteKeyChange(key, state); }
+
+} // namespace
+
+void runFrame()
+{
+    auto game = screenTable.find(Game);
+    const bool gameStep = game != screenTable.end() && currentScreen == game->second;
+    if (gameStep && timeStepMode == Playback) {
+        // The recorded key changes replace the keyboard for the game screen.
+        playbackStep();
+    } else {
+        const bool recordingStep = gameStep && timeStepMode == Record;
+        if (recordingStep) beginRecordedFrame();
+        sampleKeyboard(recordingStep ? noteRecordedKey : nullptr);
+        if (recordingStep) endRecordedFrame();
+    }
+    if (displayOpen) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    GameScreenBase* screen = currentScreen;
+    if (screen) screen->update();
+    if (!currentScreen) {
+        if (timeStepMode == Record) saveRecording();
+        platform.endNow(0);
+        return;
+    }
+    // The screen that ran update draws, also when it switched to another one.
+    screen->draw();
+    ageKeyStates();
+    feedMusic();
+}
+
+int runTimeSteps(LoopClock& clock, void (*step)())
+{
+    int steps = 0;
+    switch (timeStepMode) {
+    case Record:
+        frameDelta = fixedStep;
+        step();
+        return 1;
+    case Playback: {
+        frameDelta = fixedStep;
+        const double accumulated = (timeSinceStart - clock.lastTime) + clock.carry;
+        // The bound is evaluated again after every step, with frameDelta as it then stands.
+        auto bound = [&] {
+            const double due = accumulated / frameDelta;  // truncated, at most 3
+            return due >= 3.0 ? int32_t(3) : int32_t(due);
+        };
+        while (steps < bound()) {
+            step();
+            ++steps;
+        }
+        // The remainder is taken of the whole accumulated time: surplus whole steps beyond
+        // three are dropped, not caught up.
+        clock.carry = std::fmod(accumulated, frameDelta);
+        clock.lastTime = timeSinceStart;
+        return steps;
+    }
+    default:
+        frameDelta = timeSinceStart - clock.lastTime;
+        step();
+        clock.lastTime = timeSinceStart;
+        return 1;
+    }
+}
+
+int runProgram()
+{
+    std::string error;
+    if (!platform.openDisplay(error)) {
+        std::fprintf(stderr, "korvantide: %s\n", error.c_str());
+        return 1;
+    }
+    displayOpen = true;
+    setupSpriteRenderer();
+    loadAssets();
+    glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+    createScreens();
+    switchToScreen(Loading);
+    startAudio();
+    loadMusicTracks();
+
+    LoopClock clock;
+    clock.startInstant = platform.clockNanoseconds();
+    uint32_t lastWidth = 0, lastHeight = 0;
+    if (platform.windowShown()) {
+        for (;;) {
+            if (platform.queryKey(Key::Escape)) break;
+            platform.drainMessages();
+            uint32_t width = 0, height = 0;
+            platform.clientSize(width, height);
+            if (width != lastWidth || height != lastHeight) {
+                lastWidth = width;
+                lastHeight = height;
+                // A zero height (a minimised window) keeps the previous aspect ratio.
+                if (height != 0) aspectRatio = double(width) / double(height);
+                glViewport(0, 0, GLsizei(width), GLsizei(height));
+            }
+            timeSinceStart = double(platform.clockNanoseconds() - clock.startInstant) / 1e9;
+            runTimeSteps(clock, runFrame);
+            platform.present();
+            if (!platform.windowShown()) break;
+        }
+    }
+
+    releaseSpriteRenderer();
+    releaseAssets();
+    stopAudio();
+    return 0;
+}

@@ -1,9 +1,27 @@
 // The shell: start-up, the frame loop with its time-step modes, runFrame and shutdown.
 #pragma once
+#include <cstdint>
 
-// Runs the whole program with the installed platform and returns its exit status (the loop's
-// ends return 0; a start-up that cannot open a display returns 1).
+// Runs the whole program with the installed platform and returns its exit status: 0 for the
+// loop's ends, 1 when start-up cannot open the display. The end through the credits leaves
+// by platform.endNow(0) instead of returning.
 int runProgram();
 
-// One simulation step of the whole program. Called only by the loop (and by tests).
+// One step of the whole program: keyboard or playback, clear, the current screen's update
+// and draw, key ageing, the music feed. Called only by the loop (and by tests).
 void runFrame();
+
+// The loop's timing state for one run.
+struct LoopClock {
+    int64_t startInstant = 0;  // nanoseconds, taken just before the loop begins
+    double lastTime = 0.0;     // timeSinceStart of the previous pass
+    double carry = 0.0;        // time below one step carried over (Playback)
+};
+
+// Runs the steps of one pass for the current timeStepMode at the pass's timeSinceStart:
+// Variable one measured step, Record one fixed step, Playback 0 to 3 fixed steps by the
+// accumulator. `step` is runFrame in the program. Returns the number of steps run.
+int runTimeSteps(LoopClock& clock, void (*step)());
+
+// Whether a GL context is current (the display opened); without one runFrame skips clearing.
+extern bool displayOpen;
