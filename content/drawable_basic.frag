@@ -1,0 +1,33 @@
+#version 450 core
+// Sprite colour: the texel with gamma, gain, saturation and tint; transparent texels are
+// discarded (blending is off); the loading glass shows empty above its fill line.
+#include "sprite_common.glsl"
+
+layout(binding = 0) uniform sampler2D uTexture;
+uniform vec3 uGammaGainSaturation;
+uniform vec3 uTint;
+
+in vec2 vTexCoord;
+in vec2 vQuadCoord;
+out vec4 fragColour;
+
+const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
+const vec3 kEmptyGlass = vec3(0.82, 0.9, 1.0);
+
+void main()
+{
+    vec4 texel = texture(uTexture, vTexCoord);
+    if (texel.a < 0.5) discard;  // BC1 alpha is one bit
+
+    float gamma = max(uGammaGainSaturation.x, 1e-4);
+    vec3 colour = pow(max(texel.rgb, vec3(0.0)), vec3(1.0 / gamma));  // gamma > 1 lightens
+    colour *= uGammaGainSaturation.y;
+    colour = mix(vec3(dot(colour, kLuma)), colour, uGammaGainSaturation.z);
+    colour *= uTint;
+
+    // Above the fill line the glass holds nothing: a pale, colourless picture of it.
+    if (spriteMode() == kModeGlass && vQuadCoord.y > clamp(zOffset, 0.0, 1.0))
+        colour = mix(vec3(dot(colour, kLuma)), kEmptyGlass, 0.7);
+
+    fragColour = vec4(colour, 1.0);
+}

@@ -1,0 +1,153 @@
+// DDS reading and level planning: header fields, the DX10 offset, refusals of damaged files,
+// and which levels get uploaded for stored counts, full chains and short data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "render/dds.h"
+#include "support/dds_fixture.h"
+
+namespace {
+
+using ddsfixture::header;
+
+std::vector<uint32_t> plannedSizes(uint32_t w, uint32_t h, uint32_t mips, uint32_t dataSize)
+{
+    DdsHeaderInfo info;
+    info.width = w;
+    info.height = h;
+    info.mipmapCount = mips;
+    info.dataSize = dataSize;
+    std::vector<uint32_t> sizes;
+    for (const DdsLevel& level : planDdsLevels(info)) sizes.push_back(level.byteSize);
+    return sizes;
+}
+
+TEST(DdsLevels, FullChainLength)
+{
+    EXPECT_EQ(fullMipChainLength(1, 1), 1u);
+    EXPECT_EQ(fullMipChainLength(256, 200), 9u);
+    EXPECT_EQ(fullMipChainLength(1024, 1024), 11u);
+    EXPECT_EQ(fullMipChainLength(3, 0), 2u);
+}
+
+TEST(DdsLevels, PlannedUploads)
+{
+    struct Case {
+        const char* what;
+        uint32_t w, h, mips, dataSize;
+        std::vector<uint32_t> sizes;
+    };
+    const std::vector<Case> cases = {
+        {"256x256, 9 stored", 256, 256, 9, 43704,
+         {32768, 8192, 2048, 512, 128, 32, 8, 8, 8}},
+        {"5x3 takes 2x1 blocks", 5, 3, 1, 16, {16}},
+        {"one stored level", 256, 256, 1, 32768, {32768}},
+        {"count 0 still holds level 0", 8, 8, 0, 32, {32}},
+        {"count above the full chain", 4, 4, 12, 1000, {8, 8, 8}},
+        {"data ends inside level 2", 16, 16, 5, 128 + 32 + 7, {128, 32}},
+        {"data shorter than level 0", 16, 16, 5, 127, {}},
+        {"no width", 0, 16, 1, 1000, {}},
+        {"no height", 16, 0, 1, 1000, {}},
+        // Sizes that overflow 32-bit arithmetic must not wrap into small levels.
+        {"huge header, little data", 0xFFFFFFFFu, 0xFFFFFFFFu, 32, 4096, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plannedSizes(c.w, c.h, c.mips, c.dataSize), c.sizes) << c.what;
+}
+
+TEST(DdsLevels, OffsetsFollowEachOther)
+{
+    DdsHeaderInfo info{32, 8, 6, false, 0, 10000};
+    const auto levels = planDdsLevels(info);
+    ASSERT_EQ(levels.size(), 6u);
+    uint32_t offset = 0;
+    uint32_t w = 32, h = 8;
+    for (const DdsLevel& level : levels) {
+        EXPECT_EQ(level.offset, offset);
+        EXPECT_EQ(level.width, w);
+        EXPECT_EQ(level.height, h);
+        offset += level.byteSize;
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+    }
+}
+
+TEST(DdsParse, HeaderFieldsAndData)
+{
+    auto bytes = header(13, 7, 3);
+    ddsfixture::appendFiller(bytes, 40);
+    auto file = parseDds(bytes);
+    ASSERT_TRUE(file);
+    const DdsHeaderInfo info = ddsHeaderInfo(*file);
+    EXPECT_EQ(info.width, 13u);  // kept as stored, not rounded to blocks
+    EXPECT_EQ(info.height, 7u);
+    EXPECT_EQ(info.mipmapCount, 3u);
+    EXPECT_FALSE(info.dx10);
+    EXPECT_EQ(file->fileSize, 168u);
+    EXPECT_EQ(file->dataSize, 40u);
+    EXPECT_EQ(file->data.front(), bytes[128]);
+}
+
+TEST(DdsParse, Dx10DataStartsAfterTheExtension)
+{
+    auto bytes = header(4, 4, 1, true);
+    bytes[128] = 99;  // any DXGI format: ignored
+    ddsfixture::appendBlock(bytes, ddsfixture::kRed);
+    auto file = parseDds(bytes);
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->extension.has_value());
+    EXPECT_EQ(file->dataSize, 8u);
+    EXPECT_EQ(file->data[0], 0x00);
+    EXPECT_EQ(file->data[1], 0xF8);
+    EXPECT_EQ(planDdsLevels(ddsHeaderInfo(*file)).size(), 1u);
+}
+
+TEST(DdsParse, DamagedFilesGiveNoRecord)
+{
+    auto good = header(4, 4, 1);
+    auto badMagic = good;
+    badMagic[3] = 'X';
+    auto dx10Cut = header(4, 4, 1, true);
+    dx10Cut.resize(140);
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"empty", {}},
+        {"three bytes", {'D', 'D', 'S'}},
+        {"wrong magic", badMagic},
+        {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"extension cut short", dx10Cut},
+    };
+    for (const auto& [what, bytes] : cases) EXPECT_FALSE(parseDds(bytes)) << what;
+    EXPECT_TRUE(parseDds(good)) << "header only, no data";
+}
+
+TEST(DdsFiles, ReadFromDiskMatchesMemory)
+{
+    const auto dir = std::filesystem::temp_directory_path() / "korvantide_test_dds";
+    auto bytes = header(8, 8, 4, true);
+    ddsfixture::appendFiller(bytes, 32 + 8 + 8 + 8);
+    const std::string path = ddsfixture::writeFile(dir / "ok.dds", bytes);
+    auto fromDisk = readDds(path);
+    auto fromMemory = parseDds(bytes);
+    ASSERT_TRUE(fromDisk && fromMemory);
+    EXPECT_EQ(fromDisk->header, fromMemory->header);
+    EXPECT_EQ(fromDisk->extension, fromMemory->extension);
+    EXPECT_EQ(fromDisk->data, fromMemory->data);
+    EXPECT_EQ(fromDisk->fileSize, fromMemory->fileSize);
+
+    auto info = readDdsHeader(path);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dataSize, 56u);
+    EXPECT_TRUE(info->dx10);
+
+    std::string error;
+    EXPECT_FALSE(readDdsHeader((dir / "missing.dds").string(), &error));
+    EXPECT_EQ(error, "cannot open the file");
+    EXPECT_FALSE(readDds((dir / "missing.dds").string()));
+    const std::string junk = ddsfixture::writeFile(dir / "junk.dds", {'P', 'N', 'G', '!', 0});
+    EXPECT_FALSE(readDdsHeader(junk, &error));
+    EXPECT_NE(error.find("magic"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
