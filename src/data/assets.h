@@ -1,6 +1,73 @@
 // Asset loading: the image table, the recipe and prefab tables and the 26 letter textures,
 // filled once at start-up and released at shutdown.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
+#include "data/json_value.h"
+#include "render/gpu_handles.h"
+
+// Hashes std::string and std::string_view alike, so lookups by view allocate nothing.
+struct AssetNameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+template <typename T>
+using AssetTable = std::unordered_map<std::string, T, AssetNameHash, std::equal_to<>>;
+
+// Image key (compared byte for byte) -> its texture. The table owns the textures; everything
+// else holds copies that never release them.
+using ImageTable = AssetTable<Texture2D>;
+// Recipe or prefab name -> its value, as parsed from "recipes.json5" and "prefabs.json5".
+using RecipeTable = AssetTable<JsonValue>;
+using PrefabTable = AssetTable<JsonValue>;
+
+extern ImageTable imageTable;
+extern RecipeTable recipeTable;
+extern PrefabTable prefabTable;
+// The letter textures live beside text drawing: letterTextures in render/text.h.
+
+inline constexpr const char* imageTableFile = "images_compressed.json5";
+inline constexpr const char* recipesFile = "recipes.json5";
+inline constexpr const char* prefabsFile = "prefabs.json5";
+// The first letter file; the other 25 differ from it only in the letter before ".dds".
+inline constexpr const char* firstLetterFile = "AssetsCompressed/Font/A.dds";
+
+// The image keys that the screens and world objects name in code, so the image table must
+// hold them. Start-up reports the missing ones; a test checks the shipped table against it.
+inline constexpr std::array<std::string_view, 20> codeImageKeys = {
+    "menuBackground", "logo", "logoTheGame", "cocktailFull", "cocktailSpill",
+    "btnArrow", "btnZ", "btnX", "btnEsc", "sunset",
+    "pineappleHeart", "pineapple", "flamingo", "zombie", "zombieDeath0",
+    "zombieDeath1", "zombieDeath2", "zombieDeath3", "playerUnarmed", "player",
+};
+
+// How textures are made from DDS paths and freed. The real ones upload to (and delete from)
+// the GL context; tests put in their own to load assets without a context.
+struct TextureOps {
+    Texture2D (*load)(const std::string& path);
+    void (*release)(Texture2D& texture);
+};
+extern const TextureOps glTextureOps;
+
+// Fills the four tables from the working directory and returns one line per problem found:
+// a data file that is missing or malformed, an image-table member that is not a string
+// (skipped), an image or letter whose DDS gives no texture, and an image key that the code
+// (codeImageKeys) or a recipe or prefab ("imageKey" members) names but the table lacks.
+std::vector<std::string> loadAssets(const TextureOps& ops);
+// Releases every image and letter texture through `ops` and empties the image table.
+void releaseAssets(const TextureOps& ops);
+
+// Start-up and shutdown: the two above with the GL texture operations; loadAssets prints its
+// problems on stderr, one line each, and the game runs on without what is missing.
 void loadAssets();
 void releaseAssets();
+
+// The texture of that key, or nullptr when the table has none.
+const Texture2D* findImage(std::string_view key);
