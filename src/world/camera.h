@@ -1,0 +1,19 @@
+// The camera: a world object without a sprite that decides what the game shows and defines the
+// gameplay rectangle, 18 units wide, that the player and the arenas work in.
+#pragma once
+#include "world/object.h"
+
+class Camera : public Object {
+public:
+    static constexpr TypeId staticTypeId = TypeId::Camera;
+
+    Object* target = nullptr;  // centred on horizontally while set (by an arena); not saved
+    Vec2 offset{0.0, 2.0};     // added to position to give the centre of the view
+
+    TypeId typeId() const override { return staticTypeId; }
+    void load(const JsonMembers& members) override;
+    JsonValue save() const override;
+
+    // 18 units wide around position + offset, as high as the window's aspect ratio allows.
+    Rect gameplayRect() const;
+};

@@ -1,0 +1,49 @@
+// Movable: the movement step and the movement properties.
+#include "world/movable.h"
+
+#include "app/timing.h"
+#include "data/properties.h"
+
+void moveStep(Movable& movable, double d)
+{
+    // Facing follows the sign of the horizontal velocity; standing still keeps the last facing.
+    if (movable.autoMirror) {
+        if (movable.velocity.x > 0.0) movable.mirrorX = movable.inverseMirror;
+        else if (movable.velocity.x < 0.0) movable.mirrorX = !movable.inverseMirror;
+    }
+
+    // Integrate with the velocity before damping.
+    movable.position += d * movable.velocity;
+
+    // Damping that would reverse the velocity (a long step or a high friction) stops it instead.
+    double kx = 1.0 - d * movable.friction.x;
+    double ky = 1.0 - d * movable.friction.y;
+    movable.velocity.x = kx > 0.0 ? movable.velocity.x * kx : 0.0;
+    movable.velocity.y = ky > 0.0 ? movable.velocity.y * ky : 0.0;
+}
+
+void Movable::update()
+{
+    moveStep(*this, frameDelta);
+}
+
+void Movable::load(const JsonMembers& members)
+{
+    Drawable::load(members);
+    loadProperty(members, "autoMirror", autoMirror);
+    loadProperty(members, "inverseMirror", inverseMirror);
+    loadProperty(members, "friction", friction);
+    loadProperty(members, "acceleration", acceleration);
+    loadProperty(members, "velocity", velocity);
+}
+
+JsonValue Movable::save() const
+{
+    JsonValue value = Drawable::save();
+    saveProperty(value, "autoMirror", autoMirror);
+    saveProperty(value, "inverseMirror", inverseMirror);
+    saveProperty(value, "friction", friction);
+    saveProperty(value, "acceleration", acceleration);
+    saveProperty(value, "velocity", velocity);
+    return value;
+}

@@ -1,0 +1,25 @@
+// Movable: the drawable that moves. It integrates its velocity once per step, damps it by
+// friction and can turn its sprite towards the direction of travel. The acceleration is applied
+// by the subclasses that steer (player, zombie, projectile), not here.
+#pragma once
+#include "world/object.h"
+
+class Movable : public Drawable {
+public:
+    static constexpr TypeId staticTypeId = TypeId::Movable;
+
+    bool autoMirror = false;
+    bool inverseMirror = false;  // mirrorX while moving right; its negation while moving left
+    Vec2 friction{8.0, 8.0};     // damping per second, per axis
+    Vec2 acceleration{20.0, 20.0};
+    Vec2 velocity{0.0, 0.0};
+
+    TypeId typeId() const override { return staticTypeId; }
+    // The movement step: facing, integration by frameDelta, damping.
+    void update() override;
+    void load(const JsonMembers& members) override;
+    JsonValue save() const override;
+};
+
+// The movement step with an explicit step length d.
+void moveStep(Movable& movable, double d);

@@ -1,0 +1,106 @@
+// Object and Drawable: boxes, property loading and saving, and drawing a sprite.
+#include "world/object.h"
+
+#include <algorithm>
+
+#include "data/assets.h"
+#include "data/properties.h"
+#include "render/sprite_renderer.h"
+
+Rect Object::bounds() const
+{
+    return {position.x, position.y, position.x + size.x, position.y + size.y};
+}
+
+void Object::load(const JsonMembers& members)
+{
+    loadProperty(members, "position", position);
+    loadProperty(members, "size", size);
+}
+
+JsonValue Object::save() const
+{
+    JsonValue value(JsonObject);
+    saveProperty(value, "_type", typeName(typeId()));
+    saveProperty(value, "position", position);
+    saveProperty(value, "size", size);
+    return value;
+}
+
+double aspectOf(const Texture2D& texture)
+{
+    if (texture.id == 0) return 1.0;
+    return double(std::max<uint32_t>(texture.width, 1)) / double(std::max<uint32_t>(texture.height, 1));
+}
+
+void setDefaultSprite(Drawable& drawable, std::string_view key, double height)
+{
+    if (const Texture2D* image = findImage(key)) drawable.texture = *image;
+    drawable.size = {height * aspectOf(drawable.texture), height};
+}
+
+Rect Drawable::bounds() const
+{
+    Vec2 min = position - pivot * size;
+    return {min.x, min.y, min.x + size.x, min.y + size.y};
+}
+
+void Drawable::load(const JsonMembers& members)
+{
+    Object::load(members);
+
+    loadProperty(members, "imageKey", imageKey);
+    // Looked up whether or not this description named the key: a description without one
+    // refreshes the sprite of a key set earlier; an unknown key keeps the sprite as it was.
+    if (!imageKey.empty()) {
+        if (const Texture2D* image = findImage(imageKey)) texture = *image;
+    }
+
+    // "size" as a decimal number gives the height and keeps the image's proportions. Both
+    // components already hold the number; an integer is taken literally.
+    if (const JsonValue* sizeValue = members.find("size"); sizeValue && sizeValue->kind == JsonDouble) {
+        size.x = size.y * aspectOf(texture);
+    }
+
+    loadProperty(members, "mirrorX", mirrorX);
+    loadProperty(members, "mirrorY", mirrorY);
+    loadProperty(members, "isFlat", isFlat);
+    loadProperty(members, "isUI", isUI);
+    loadProperty(members, "gamma", gamma);
+    loadProperty(members, "gain", gain);
+    loadProperty(members, "saturation", saturation);
+    loadProperty(members, "tintR", tintR);
+    loadProperty(members, "tintG", tintG);
+    loadProperty(members, "tintB", tintB);
+    loadProperty(members, "pivot", pivot);
+    loadProperty(members, "zOffset", zOffset);
+    loadProperty(members, "tilt", tilt);
+}
+
+JsonValue Drawable::save() const
+{
+    JsonValue value = Object::save();
+    saveProperty(value, "imageKey", imageKey);
+    saveProperty(value, "mirrorX", mirrorX);
+    saveProperty(value, "mirrorY", mirrorY);
+    saveProperty(value, "isFlat", isFlat);
+    saveProperty(value, "isUI", isUI);
+    saveProperty(value, "gamma", gamma);
+    saveProperty(value, "gain", gain);
+    saveProperty(value, "saturation", saturation);
+    saveProperty(value, "tintR", tintR);
+    saveProperty(value, "tintG", tintG);
+    saveProperty(value, "tintB", tintB);
+    saveProperty(value, "pivot", pivot);
+    saveProperty(value, "zOffset", zOffset);
+    saveProperty(value, "tilt", tilt);
+    return value;
+}
+
+void Drawable::drawWith(Vec2 scale, double angle)
+{
+    if (texture.id == 0) return;
+    uint32_t spriteMode = isUI ? 2u : (isFlat ? 1u : 0u);
+    drawSprite(texture, mirrorX, mirrorY, spriteMode, gamma, gain, saturation, tintR, tintG, tintB,
+               position, size, pivot, scale, angle, zOffset);
+}

@@ -1,0 +1,41 @@
+// Walkers: characters on two feet with health and a short invulnerability after each hit, and
+// the Player, the walker under keyboard control that holds one weapon.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "app/timer.h"
+#include "world/movable.h"
+
+class Weapon;
+
+class Walker : public Movable {
+public:
+    static constexpr TypeId staticTypeId = TypeId::Walker;
+
+    double walkAnimation = 0.0;  // phase of the walk animation, radians
+    int32_t health = 2;          // dead below 0
+    Timer invulnerableTimer{1.5};
+
+    Walker();
+    TypeId typeId() const override { return staticTypeId; }
+    void load(const JsonMembers& members) override;
+    JsonValue save() const override;
+};
+
+class Player : public Walker {
+public:
+    static constexpr TypeId staticTypeId = TypeId::Player;
+
+    // None of these is saved.
+    std::unique_ptr<Weapon> heldWeapon;  // out of the world while held; destroyed with the player
+    Vec2 handPosition{0.0, 0.0};
+    double weaponAngle = 0.0;
+    Vec2 weaponPoint{0.0, 0.0};
+    Texture2D unarmedTexture{};
+    Texture2D armedTexture{};
+
+    Player();
+    ~Player() override;
+    TypeId typeId() const override { return staticTypeId; }
+};
