@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -570,10 +571,12 @@ void Parser::parseNumber(unsigned char first, JsonValue& value)
         value.intValue = i;
         return;
     }
-    // A text such as "1." is valid here; the conversion reads it as strtod does.
+    // A text such as "1." is valid here; the conversion reads it as strtod does. Out of range
+    // means beyond the double range or underflowing it, to zero or to a subnormal (where
+    // strtod reports ERANGE too).
     double d = 0.0;
     auto [ptr, ec] = std::from_chars(begin, end, d);
-    if (ec != std::errc() || ptr != end) {
+    if (ec != std::errc() || ptr != end || (d != 0.0 && std::fabs(d) < std::numeric_limits<double>::min())) {
         raise(JsonError::Syntax, "stold argument out of range");
         return;
     }
