@@ -1,0 +1,288 @@
+// The sprite shaders in a real context, read back from the target: placement with pivot and
+// scale, mirroring, rotation direction, discard, the depth rule's orderings and its size
+// invariance under the camera, the loading glass fill, and the colour parameters.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "support/sprite_fixture.h"
+
+namespace {
+
+using SpriteDrawing = SpriteTest;
+
+// Writes the target as a PNG (top row first) when KORVANTIDE_RENDER_SNAPSHOTS names a folder.
+void saveSnapshot(const OffscreenTarget& target, const char* name)
+{
+    const char* dir = std::getenv("KORVANTIDE_RENDER_SNAPSHOTS");
+    if (!dir) return;
+    auto pixels = target.read();
+    std::vector<Rgba> flipped(pixels.size());
+    for (int y = 0; y < target.height(); ++y)
+        std::copy_n(&pixels[size_t(target.height() - 1 - y) * size_t(target.width())],
+                    target.width(), &flipped[size_t(y) * size_t(target.width())]);
+    const std::string path = std::string(dir) + "/" + name;
+    stbi_write_png(path.c_str(), target.width(), target.height(), 4, flipped.data(),
+                   target.width() * 4);
+}
+
+// Pixel box of an orthographic-space rectangle: 16 pixels per unit, origin at pixel 64.
+PixelBox orthoBox(double minX, double minY, double maxX, double maxY)
+{
+    return {int((minX + 4) * 16), int((minY + 4) * 16), int((maxX + 4) * 16) - 1,
+            int((maxY + 4) * 16) - 1};
+}
+
+TEST_F(SpriteDrawing, PlacementFromPivotSizeAndScale)
+{
+    struct Case {
+        const char* what;
+        Vec2 position, size, pivot, scale;
+        bool mirrorX;
+        PixelBox expected;
+    };
+    const std::vector<Case> cases = {
+        {"pivot (0.25, 0.5)", {0, 0}, {2, 1}, {0.25, 0.5}, {1, 1}, false, orthoBox(-0.5, -0.5, 1.5, 0.5)},
+        {"mirrored pivot", {0, 0}, {2, 1}, {0.25, 0.5}, {1, 1}, true, orthoBox(-1.5, -0.5, 0.5, 0.5)},
+        {"scale 3", {0, 0}, {1.5, 1}, {0.5, 0.5}, {3, 3}, false, orthoBox(-2.25, -1.5, 2.25, 1.5)},
+        {"feet pivot, moved", {1, -1}, {1, 2}, {0.5, 0}, {1, 1}, false, orthoBox(0.5, -1, 1.5, 1)},
+    };
+    for (const Case& c : cases) {
+        target->clear();
+        drawSprite(white, c.mirrorX, true, 2, 1, 1, 1, 1, 1, 1, c.position, c.size, c.pivot,
+                   c.scale, 0, 0);
+        EXPECT_EQ(coveredBox(*target), c.expected) << c.what;
+    }
+}
+
+TEST_F(SpriteDrawing, MirroringFlipsTheImageNotTheWinding)
+{
+    const Rgba r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255}, none{0, 0, 0, 255};
+    struct Case {
+        bool mirrorX, mirrorY;
+        Rgba topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {
+        {false, true, r, g, b, none},
+        {true, true, g, r, none, b},
+        {false, false, b, none, r, g},
+        {true, false, none, b, g, r},
+    };
+    for (const Case& c : cases) {
+        target->clear();
+        draw({.texture = &quadrants, .size = {4, 4}, .mirrorX = c.mirrorX, .mirrorY = c.mirrorY});
+        const std::string what = "mirrorX " + std::to_string(c.mirrorX) + " mirrorY " +
+                                 std::to_string(c.mirrorY);
+        EXPECT_EQ(atOrtho(-1, 1), c.topLeft) << what;
+        EXPECT_EQ(atOrtho(1, 1), c.topRight) << what;
+        EXPECT_EQ(atOrtho(-1, -1), c.bottomLeft) << what;
+        EXPECT_EQ(atOrtho(1, -1), c.bottomRight) << what;
+    }
+}
+
+TEST_F(SpriteDrawing, PositiveAnglesTurnClockwise)
+{
+    const Rgba r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255}, none{0, 0, 0, 255};
+    struct Case {
+        double angle;
+        Rgba topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Case cases[] = {{90, b, r, none, g}, {-90, g, none, r, b}, {180, none, b, g, r}};
+    for (const Case& c : cases) {
+        target->clear();
+        draw({.texture = &quadrants, .size = {4, 4}, .angle = c.angle});
+        EXPECT_EQ(atOrtho(-1, 1), c.topLeft) << c.angle;
+        EXPECT_EQ(atOrtho(1, 1), c.topRight) << c.angle;
+        EXPECT_EQ(atOrtho(-1, -1), c.bottomLeft) << c.angle;
+        EXPECT_EQ(atOrtho(1, -1), c.bottomRight) << c.angle;
+    }
+    // A bar pointing right from its pivot points down after +90 degrees.
+    target->clear();
+    draw({.texture = &white, .size = {2, 1}, .pivot = {0, 0.5}, .angle = 90});
+    EXPECT_EQ(coveredBox(*target), orthoBox(-0.5, -2, 0.5, 0));
+}
+
+TEST_F(SpriteDrawing, TransparentTexelsAreDiscardedWithoutDepth)
+{
+    // The interface sprite lies in front, but its transparent quarter writes no depth, so the
+    // standing sprite drawn later shows through it.
+    draw({.texture = &quadrants, .size = {4, 4}, .mode = 2});
+    draw({.texture = &white, .size = {6, 6}, .mode = 0});
+    EXPECT_EQ(atOrtho(1, -1), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(atOrtho(-1, 1), (Rgba{255, 0, 0, 255}));
+}
+
+struct Placed {
+    uint32_t mode;
+    double feetY;
+    double zOffset;
+};
+
+TEST_F(SpriteDrawing, DepthRuleOrdersSpritesWhateverThePaintingOrder)
+{
+    struct Case {
+        const char* what;
+        Placed back, front;
+    };
+    const std::vector<Case> cases = {
+        {"lower feet stand in front", {0, 0.0, 0}, {0, -0.5, 0}},
+        {"feet 0.02 lower are enough", {0, 1.0, 0}, {0, 0.98, 0}},
+        {"a held weapon 0.01 before its holder", {0, 0.0, 0}, {0, 0.0, 0.01}},
+        {"thrown fruit 3 before a sprite 2 lower", {0, -2.0, 0}, {0, 0.0, 3}},
+        {"a sinking corpse behind what stands on it", {0, 0.0, -0.875}, {0, 0.5, 0}},
+        {"far up the beach still ordered", {0, 40.0, 0}, {0, 39.99, 0}},
+        {"flat behind standing, even lower and nearer", {1, -1.0, 2}, {0, 2.0, 0}},
+        {"flat sprites by zOffset", {1, 0.0, 0}, {1, 0.0, 0.5}},
+        {"interface in front of the world", {0, -1.5, 3}, {2, 0.0, -0.99}},
+        {"interface logo 0.1 before the background -0.99", {2, 0.0, -0.99}, {2, 0.0, 0.1}},
+    };
+    for (const Case& c : cases) {
+        // The camera looks at the middle of the overlap: x = 0, halfway up the shared height.
+        const double lo = std::max(c.back.feetY, c.front.feetY);
+        const double hi = std::min(c.back.feetY, c.front.feetY) + 4;
+        ASSERT_LT(lo, hi) << c.what;
+        setUniform("uViewProjection",
+                   UniformValue::ofMat4(cameraViewProjection(0, float((lo + hi) / 2), 1.0)));
+        for (bool backFirst : {true, false}) {
+            target->clear();
+            // Tall sprites side by side that overlap around x = 0.
+            auto put = [&](const Texture2D& t, const Placed& p, double x) {
+                draw({.texture = &t, .position = {x, p.feetY}, .size = {2, 4}, .pivot = {0.5, 0},
+                      .mode = p.mode, .zOffset = p.zOffset});
+            };
+            if (backFirst) {
+                put(red, c.back, -0.5);
+                put(green, c.front, 0.5);
+            } else {
+                put(green, c.front, 0.5);
+                put(red, c.back, -0.5);
+            }
+            const Rgba p = target->at(64, 64);
+            EXPECT_EQ(p, (Rgba{0, 255, 0, 255})) << c.what << (backFirst ? ", back drawn first" : ", front drawn first");
+        }
+    }
+}
+
+TEST_F(SpriteDrawing, DepthNeverChangesTheSizeUnderTheCamera)
+{
+    useCamera();
+    const Placed variants[] = {{0, 0, 0}, {0, 0, 3}, {0, 0, -0.875}, {1, 0, 0}, {2, 0, -0.99}, {2, 0, 0.1}};
+    PixelBox first;
+    for (const Placed& v : variants) {
+        target->clear();
+        draw({.texture = &white, .position = {1, v.feetY}, .size = {2, 3}, .pivot = {0.5, 0},
+              .mode = v.mode, .zOffset = v.zOffset});
+        const PixelBox box = coveredBox(*target);
+        if (first.minX < 0) first = box;
+        EXPECT_EQ(box, first) << "mode " << v.mode << " zOffset " << v.zOffset;
+    }
+    EXPECT_GT(first.maxX - first.minX, 10);
+}
+
+TEST_F(SpriteDrawing, GlassFillsUpToTheProgress)
+{
+    const Rgba full{255, 0, 0, 255};
+    auto emptyChannel = [](double target) {
+        const double luma = 0.2126;  // of pure red
+        return uint8_t(std::lround((luma * 0.3 + target * 0.7) * 255));
+    };
+    const Rgba empty{emptyChannel(0.82), emptyChannel(0.9), emptyChannel(1.0), 255};
+    struct Case {
+        double progress;
+        Rgba low, high;  // at a quarter and at three quarters of the height
+    };
+    const Case cases[] = {{0.0, empty, empty}, {0.5, full, empty}, {1.0, full, full}};
+    for (const Case& c : cases) {
+        target->clear();
+        draw({.texture = &red, .size = {4, 4}, .mode = 3, .zOffset = c.progress});
+        const Rgba low = atOrtho(0, -1), high = atOrtho(0, 1);
+        for (auto [got, want] : {std::pair{low, c.low}, std::pair{high, c.high}}) {
+            EXPECT_NEAR(got.r, want.r, 2) << c.progress;
+            EXPECT_NEAR(got.g, want.g, 2) << c.progress;
+            EXPECT_NEAR(got.b, want.b, 2) << c.progress;
+        }
+    }
+    // The glass is an interface image: a standing sprite drawn after it stays behind.
+    target->clear();
+    draw({.texture = &red, .size = {4, 4}, .mode = 3, .zOffset = 1.0});
+    draw({.texture = &white, .size = {6, 6}, .mode = 0, .zOffset = 3});
+    EXPECT_EQ(atOrtho(0, 0), full);
+}
+
+TEST_F(SpriteDrawing, GammaGainSaturationAndTint)
+{
+    // A mid colour: 565 (20, 40, 10).
+    Texture2D mid = blockTexture("mid", 1, 1, {(20 << 11) | (40 << 5) | 10});
+    auto drawWith = [&](double gamma, double gain, double saturation, double tr, double tg, double tb) {
+        target->clear();
+        drawSprite(mid, false, true, 2, gamma, gain, saturation, tr, tg, tb, {0, 0}, {4, 4},
+                   {0.5, 0.5}, {1, 1}, 0, 0);
+        return atOrtho(0, 0);
+    };
+    const Rgba base = drawWith(1, 1, 1, 1, 1, 1);
+    const double c[3] = {base.r / 255.0, base.g / 255.0, base.b / 255.0};
+    struct Case {
+        const char* what;
+        double gamma, gain, saturation, tint[3];
+    };
+    const Case cases[] = {
+        {"gamma 2 lightens", 2, 1, 1, {1, 1, 1}},
+        {"gamma 0.5 darkens", 0.5, 1, 1, {1, 1, 1}},
+        {"gain 0.5", 1, 0.5, 1, {1, 1, 1}},
+        {"saturation 0 is grey", 1, 1, 0, {1, 1, 1}},
+        {"saturation 1.5", 1, 1, 1.5, {1, 1, 1}},
+        {"tint", 1, 1, 1, {1, 0.5, 0}},
+        {"all together", 1.5, 0.8, 0.5, {0.9, 1, 0.7}},
+    };
+    for (const Case& k : cases) {
+        double v[3];
+        for (int i = 0; i < 3; ++i) v[i] = std::pow(c[i], 1 / k.gamma) * k.gain;
+        const double luma = 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2];
+        for (int i = 0; i < 3; ++i)
+            v[i] = std::clamp((luma + (v[i] - luma) * k.saturation) * k.tint[i], 0.0, 1.0) * 255;
+        const Rgba got = drawWith(k.gamma, k.gain, k.saturation, k.tint[0], k.tint[1], k.tint[2]);
+        EXPECT_NEAR(got.r, v[0], 2) << k.what;
+        EXPECT_NEAR(got.g, v[1], 2) << k.what;
+        EXPECT_NEAR(got.b, v[2], 2) << k.what;
+    }
+    mid.release();
+}
+
+// A picture of several rules at once, for people to look at (saved only on request).
+TEST_F(SpriteDrawing, Showcase)
+{
+    target->clear();
+    draw({.texture = &quadrants, .position = {-2, 2}, .size = {3, 3}});
+    draw({.texture = &quadrants, .position = {2, 2}, .size = {3, 3}, .mirrorX = true});
+    draw({.texture = &quadrants, .position = {-2, -2}, .size = {3, 3}, .angle = 30});
+    draw({.texture = &red, .position = {2, -2}, .size = {3, 3}, .mode = 3, .zOffset = 0.4});
+    EXPECT_EQ(atOrtho(-3, 3), (Rgba{255, 0, 0, 255}));
+    saveSnapshot(*target, "sprites.png");
+
+    // A small beach under the camera, painted in the worst order (front to back): the depth
+    // rule alone puts the interface bar on top, then lower feet before higher ones, the held
+    // stick before its holder, the corpse behind, and the flat sand behind every standing one.
+    OffscreenTarget scene(384, 216);
+    ASSERT_TRUE(scene.complete());
+    setUniform("uViewProjection", UniformValue::ofMat4(cameraViewProjection(0, 1.5f, 384.0 / 216.0)));
+    Texture2D blue = blockTexture("blue", 1, 1, {ddsfixture::kBlue});
+    Texture2D sand = blockTexture("sand", 1, 1, {(30 << 11) | (52 << 5) | 12});
+    draw({.texture = &quadrants, .position = {0, 5}, .size = {3, 1.5}, .mode = 2, .zOffset = 0.1});
+    draw({.texture = &green, .position = {-0.8, -0.5}, .size = {1.5, 3}, .pivot = {0.5, 0}, .mode = 0});
+    draw({.texture = &white, .position = {0.6, 1.2}, .size = {2.5, 0.3}, .pivot = {0, 0.5}, .mode = 0,
+          .zOffset = 1.2 + 0.01, .angle = -20});
+    draw({.texture = &red, .position = {0, 0}, .size = {1.5, 3}, .pivot = {0.5, 0}, .mode = 0});
+    draw({.texture = &blue, .position = {-2.5, -0.3}, .size = {2.5, 1}, .pivot = {0.5, 0}, .mode = 0,
+          .zOffset = -0.875});
+    draw({.texture = &green, .position = {-2.5, 0.2}, .size = {1.2, 2.5}, .pivot = {0.5, 0}, .mode = 0});
+    draw({.texture = &sand, .position = {0, -1}, .size = {20, 5}, .pivot = {0.5, 0.5}, .mode = 1});
+    EXPECT_EQ(scene.at(198, 100), (Rgba{255, 0, 0, 255})) << "red stands in front of the sand";
+    saveSnapshot(scene, "depth_scene.png");
+    blue.release();
+    sand.release();
+}
+
+} // namespace
