@@ -1,5 +1,90 @@
-// The audio output: device stream, double-mapped ring and the audio thread.
+// The audio output: one device stream, a byte ring mapped twice back to back, and the audio
+// thread that copies from the ring to the device whenever the device wants data. The main
+// thread writes into the ring once per step through beginWrite and commitWrite; what it wrote
+// but the audio thread has not claimed yet may be rewritten, so that changes are heard after
+// about one device buffer rather than after everything queued.
+//
+// The two ring views alias the same memory and the compiler does not know it: every access
+// across the views sits behind the atomics and the lock that publish the counters. Code that
+// writes through one view and reads through the other on one thread needs a
+// std::atomic_signal_fence between the two.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
+struct AudioDeviceOps;
+struct AudioStream;
+struct MirrorMemoryOps;
+
+// The stream format: interleaved stereo 32-bit float at 48000 frames per second.
+struct AudioFormat {
+    uint16_t channels = 2;
+    uint32_t framesPerSecond = 48000;
+    uint32_t bytesPerSecond = 384000;
+    uint16_t blockAlign = 8;  // bytes per frame
+    uint16_t bitsPerSample = 32;
+};
+
+struct AudioOutput {
+    const AudioDeviceOps* device = nullptr;
+    AudioStream* stream = nullptr;
+    std::thread thread;
+    std::atomic<uint32_t> stopFlag{0};
+    const MirrorMemoryOps* memory = nullptr;
+    uint8_t* ringView = nullptr;
+    uint8_t* ringMirror = nullptr;  // ringView + ringSize
+    AudioFormat mixFormat;
+    uint32_t deviceBufferBytes = 0;
+    uint32_t ringSize = 0;  // R, a power of two
+
+    // Guards framesPlayed, committedEnd and the rewinding of writePos.
+    std::mutex lock;
+    // Frames handed to the device, silence included, since the main thread last took them.
+    uint32_t framesPlayed = 0;
+    // Byte counters, modulo 2^32: readPos <= committedEnd <= writePos <= readPos + R.
+    std::atomic<uint32_t> readPos{0};  // everything before it has been copied to the device
+    uint32_t committedEnd = 0;         // the data before it is never rewritten
+    std::atomic<uint32_t> writePos{0}; // the end of the data written so far
+};
+
+// The process's audio output.
+extern AudioOutput audioOutput;
+
+// What beginWrite offers: frameLimit frames may be written at destination as one run (it may
+// pass into the mirror view); framesPlayed is the device's count since the previous call.
+struct WriteWindow {
+    float* destination = nullptr;
+    uint32_t frameLimit = 0;
+    uint32_t framesPlayed = 0;
+};
+
+// The smallest power of two at least max(bytesPerSecond, 65536).
+uint32_t ringSizeFor(const AudioFormat& format);
+
+// Opens platform.audioDevice (else, with one line on stderr, platform.fallbackAudioDevice),
+// maps the ring and starts the audio thread. Without a device or a ring it says so on stderr
+// and leaves the output stopped: beginWrite then offers nothing.
+void startAudio(AudioOutput& out);
+// Ends the thread promptly, whether or not the device still signals, and frees stream and ring.
+void stopAudio(AudioOutput& out);
+
+// Maps the ring of ringSizeFor(out.mixFormat) bytes through `memory`; false on failure.
+bool mapRing(AudioOutput& out, const MirrorMemoryOps* memory);
+void unmapRing(AudioOutput& out);
+
+WriteWindow beginWrite(AudioOutput& out);
+void commitWrite(AudioOutput& out, uint32_t frames);
+
+// One pass of the audio thread's loop after a wake-up: claims what is queued (at most the
+// device's free space), copies it to the device, or hands over silence when nothing is queued.
+void serviceDevice(AudioOutput& out, uint32_t bufferFrames);
+// The audio thread's body: real-time class, start, wait and service until the stop flag.
+void runAudioThread(AudioOutput& out);
+
+// The same operations on the process's output.
 void startAudio();
 void stopAudio();
+WriteWindow beginWrite();
+void commitWrite(uint32_t frames);

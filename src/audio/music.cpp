@@ -1,7 +1,65 @@
-// Placeholder until music playback lands.
+// Music playback and mixing: the per-step feed and the mono-to-stereo mix.
 #include "audio/music.h"
 
+#include <cstring>
+
+#include "audio/audio_output.h"
+
+Sound introTrack;
+Sound gameTrack;
 uint32_t musicSelection = 0;
 
-void loadMusicTracks() {}
-void feedMusic() {}
+void loadMusicTracks()
+{
+    gameTrack = decodeMp3("zombiegame.mp3");
+    gameTrack.looping = true;
+    introTrack = decodeMp3("intro.mp3");
+    introTrack.playPosition = 0;
+}
+
+void feedMusic(AudioOutput& out)
+{
+    const WriteWindow window = beginWrite(out);
+    if (window.frameLimit > 0)
+        std::memset(window.destination, 0, size_t(window.frameLimit) * out.mixFormat.blockAlign);
+    Sound* track = musicSelection == 1 ? &introTrack : musicSelection == 2 ? &gameTrack : nullptr;
+    if (track) {
+        track->playPosition += window.framesPlayed;
+        if (track->looping) {
+            // An empty looping track (a failed decode) cannot wrap; it stays silent.
+            track->playPosition = track->frameCount > 0 ? track->playPosition % track->frameCount : 0;
+        } else if (track->playPosition > track->frameCount) {
+            track->playPosition = track->frameCount;
+        }
+        mixSound(window.destination, window.frameLimit, 1.0f, *track);
+    }
+    // Silence is queued too, so that the device keeps being fed.
+    commitWrite(out, window.frameLimit);
+}
+
+void feedMusic() { feedMusic(audioOutput); }
+
+void mixSound(float* destination, uint64_t frames, float volume, const Sound& sound)
+{
+    if (sound.frameCount == 0) return;
+    uint64_t p = sound.playPosition;
+    if (sound.looping && p > sound.frameCount) p %= sound.frameCount;
+    const float scale = 3.0517578e-5f;  // 1/32768
+    // Runs up to the track's end, so that the inner loop has no branch.
+    while (frames > 0) {
+        if (p >= sound.frameCount) {
+            if (!sound.looping) return;  // the rest of the frames stay as they are
+            p = 0;
+        }
+        const uint64_t run = frames < sound.frameCount - p ? frames : sound.frameCount - p;
+        const int16_t* source = sound.samples + p;
+        for (uint64_t i = 0; i < run; ++i) {
+            const float v = float(source[i]) * scale * volume;
+            destination[2 * i] += v;
+            destination[2 * i + 1] += v;
+        }
+        destination += 2 * run;
+        frames -= run;
+        p += run;
+    }
+}

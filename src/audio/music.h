@@ -1,11 +1,29 @@
-// Music playback: the two tracks, the screens' selection and the per-step feed.
+// Music playback: the two tracks, the screens' selection and the per-step feed that mixes the
+// selected track into the audio ring. Track positions advance by the frames the device has
+// played, so the music keeps time with the device and not with the frame rate.
 #pragma once
 #include <cstdint>
+
+#include "audio/sound.h"
+
+struct AudioOutput;
+
+extern Sound introTrack;  // "intro.mp3", from its start, once
+extern Sound gameTrack;   // "zombiegame.mp3", looping, standing at its end until first selected
 
 // 0 none, 1 the intro track, 2 the game track; any other value counts as none.
 extern uint32_t musicSelection;
 
 // Start-up step: decodes "zombiegame.mp3" (looping) and "intro.mp3" (from its start).
 void loadMusicTracks();
-// The last action of every step: writes the next piece of the selected track to the ring.
+
+// The last action of every step: queues up to a tenth of a second of the selected track (or of
+// silence) after the part of the ring that is kept.
 void feedMusic();
+void feedMusic(AudioOutput& out);
+
+// Adds `frames` frames of the sound, from its play position, to both channels of the stereo
+// float frames at destination, scaled by volume. The sound itself is not changed. A track
+// that does not loop leaves the frames past its end as they are; a track with no frames adds
+// nothing.
+void mixSound(float* destination, uint64_t frames, float volume, const Sound& sound);

@@ -1,0 +1,227 @@
+// The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
+// smallest period the device allows, but not below about 5 ms, and a buffer of two periods;
+// when the device refuses that, with its default period and buffer. Written non-blocking; the
+// audio thread waits on the device's poll descriptors together with an eventfd (the wake event).
+// Underruns are recovered from and counted; the stream restarts once its buffer is full again.
+#include "platform/alsa/alsa_device.h"
+
+#include <alsa/asoundlib.h>
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+struct AudioStream {
+    snd_pcm_t* pcm = nullptr;
+    uint32_t periodFrames = 0;
+    uint32_t bufferFrames = 0;
+    int wakeFd = -1;
+    std::vector<pollfd> fds;  // the device's descriptors, then the eventfd
+    std::vector<float> staging;
+    std::atomic<uint64_t> underruns{0};
+};
+
+namespace {
+
+// ALSA prints its own errors to stderr; the caller reports a failure in one line instead.
+void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& error)
+{
+    snd_pcm_hw_params_t* hw;
+    snd_pcm_hw_params_alloca(&hw);
+    int err = snd_pcm_hw_params_any(pcm, hw);
+    if (err >= 0) err = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED);
+    if (err >= 0) err = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_FLOAT_LE);
+    if (err >= 0) err = snd_pcm_hw_params_set_channels(pcm, hw, 2);
+    if (err >= 0) err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1);
+    if (err >= 0) err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0);
+    if (err >= 0 && lowLatency) {
+        snd_pcm_uframes_t smallest = 0;
+        int dir = 0;
+        err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
+        snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
+        if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
+        snd_pcm_uframes_t buffer = period * 2;
+        if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
+    }
+    if (err >= 0) err = snd_pcm_hw_params(pcm, hw);
+    if (err < 0) {
+        error = snd_strerror(err);
+        return false;
+    }
+    return true;
+}
+
+bool setSoftware(AudioStream& s, std::string& error)
+{
+    snd_pcm_sw_params_t* sw;
+    snd_pcm_sw_params_alloca(&sw);
+    int err = snd_pcm_sw_params_current(s.pcm, sw);
+    // Wake when a period is free; start once the whole buffer is queued, so that the first
+    // period does not run dry.
+    if (err >= 0) err = snd_pcm_sw_params_set_avail_min(s.pcm, sw, s.periodFrames);
+    if (err >= 0) err = snd_pcm_sw_params_set_start_threshold(s.pcm, sw, s.bufferFrames);
+    if (err >= 0) err = snd_pcm_sw_params(s.pcm, sw);
+    if (err < 0) error = std::string("software parameters: ") + snd_strerror(err);
+    return err >= 0;
+}
+
+AudioStream* openDefault(uint32_t rate, std::string& error)
+{
+    snd_lib_error_set_handler(quietAlsaErrors);
+    snd_pcm_t* pcm = nullptr;
+    int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (err < 0) {
+        error = std::string("ALSA \"default\": ") + snd_strerror(err);
+        return nullptr;
+    }
+    auto* s = new AudioStream;
+    s->pcm = pcm;
+    std::string reason;
+    const bool configured = configure(pcm, rate, true, reason) || configure(pcm, rate, false, reason);
+    if (configured) {
+        snd_pcm_uframes_t period = 0, buffer = 0;
+        snd_pcm_get_params(pcm, &buffer, &period);
+        s->periodFrames = uint32_t(period);
+        s->bufferFrames = uint32_t(buffer);
+    }
+    if (!configured) {
+        error = "ALSA \"default\" refuses stereo float at 48000 Hz: " + reason;
+    } else if (setSoftware(*s, error)) {
+        s->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        const int count = snd_pcm_poll_descriptors_count(pcm);
+        if (s->wakeFd >= 0 && count > 0) {
+            s->fds.resize(size_t(count) + 1);
+            snd_pcm_poll_descriptors(pcm, s->fds.data(), unsigned(count));
+            s->fds[size_t(count)] = {s->wakeFd, POLLIN, 0};
+            s->staging.assign(size_t(s->bufferFrames) * 2, 0.0f);
+            return s;
+        }
+        error = "ALSA \"default\": no descriptors to wait on";
+    }
+    if (s->wakeFd >= 0) close(s->wakeFd);
+    snd_pcm_close(pcm);
+    delete s;
+    return nullptr;
+}
+
+uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
+
+void start(AudioStream* s)
+{
+    // Prepared by its parameters already; it starts when the first full buffer is written.
+    snd_pcm_prepare(s->pcm);
+}
+
+void stop(AudioStream* s) { snd_pcm_drop(s->pcm); }
+
+void wake(AudioStream* s)
+{
+    const uint64_t one = 1;
+    (void)!write(s->wakeFd, &one, sizeof one);
+}
+
+// Brings the stream back after an underrun (or a suspend); false when the device is gone.
+bool recover(AudioStream* s, int err)
+{
+    if (err == -EPIPE) s->underruns.fetch_add(1, std::memory_order_relaxed);
+    return snd_pcm_recover(s->pcm, err, 1) >= 0;
+}
+
+bool wait(AudioStream* s)
+{
+    const nfds_t deviceCount = s->fds.size() - 1;
+    for (;;) {
+        const int ready = poll(s->fds.data(), s->fds.size(), -1);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (s->fds[deviceCount].revents & POLLIN) {
+            uint64_t count;
+            (void)!read(s->wakeFd, &count, sizeof count);  // auto-reset
+            return true;
+        }
+        unsigned short events = 0;
+        if (snd_pcm_poll_descriptors_revents(s->pcm, s->fds.data(), unsigned(deviceCount), &events) < 0)
+            return false;
+        if (events & POLLERR) {
+            const snd_pcm_state_t state = snd_pcm_state(s->pcm);
+            if (state == SND_PCM_STATE_XRUN) return recover(s, -EPIPE);
+            if (state == SND_PCM_STATE_SUSPENDED) return recover(s, -ESTRPIPE);
+            if (state == SND_PCM_STATE_DISCONNECTED) return false;
+        }
+        if (events & POLLOUT) return true;
+    }
+}
+
+uint32_t padding(AudioStream* s)
+{
+    snd_pcm_sframes_t avail = snd_pcm_avail(s->pcm);
+    if (avail < 0) {
+        // After an underrun the buffer is empty once recovered.
+        recover(s, int(avail));
+        return 0;
+    }
+    return avail >= snd_pcm_sframes_t(s->bufferFrames) ? 0 : s->bufferFrames - uint32_t(avail);
+}
+
+float* getBuffer(AudioStream* s, uint32_t frames) { return s->staging.data(); }
+
+void releaseBuffer(AudioStream* s, uint32_t frames, bool silent)
+{
+    frames = std::min(frames, s->bufferFrames);
+    if (silent) std::memset(s->staging.data(), 0, size_t(frames) * 2 * sizeof(float));
+    const float* data = s->staging.data();
+    int retries = 2;
+    while (frames > 0) {
+        const snd_pcm_sframes_t written = snd_pcm_writei(s->pcm, data, frames);
+        if (written >= 0) {
+            data += size_t(written) * 2;
+            frames -= uint32_t(written);
+            continue;
+        }
+        // -EAGAIN: the device is fuller than its padding said; the rest would block, drop it.
+        if (written == -EAGAIN || retries-- == 0 || !recover(s, int(written))) return;
+    }
+}
+
+void closeStream(AudioStream* s)
+{
+    snd_pcm_close(s->pcm);
+    close(s->wakeFd);
+    delete s;
+}
+
+// The audio thread is time-critical work: ask for FIFO scheduling above ordinary threads. A
+// refusal (no privilege, no rtkit grant) leaves it an ordinary thread.
+void enterRealtime()
+{
+    sched_param param{};
+    param.sched_priority = std::min(sched_get_priority_min(SCHED_FIFO) + 9, sched_get_priority_max(SCHED_FIFO));
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void leaveRealtime()
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
+
+} // namespace
+
+extern const AudioDeviceOps alsaAudioDevice = {
+    "alsa", openDefault, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
+    closeStream, enterRealtime, leaveRealtime,
+};
+
+uint64_t alsaUnderruns(AudioStream* s) { return s ? s->underruns.load(std::memory_order_relaxed) : 0; }
+uint32_t alsaPeriodFrames(AudioStream* s) { return s ? s->periodFrames : 0; }

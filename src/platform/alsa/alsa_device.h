@@ -1,0 +1,13 @@
+// The ALSA sound device: "default" (which reaches PipeWire or PulseAudio on a desktop), stereo
+// float at 48 kHz, woken through the device's poll descriptors and an eventfd.
+#pragma once
+#include <cstdint>
+
+#include "platform/audio_device.h"
+
+extern const AudioDeviceOps alsaAudioDevice;
+
+// Underruns the open stream has recovered from (0 without a stream); for benchmarks.
+uint64_t alsaUnderruns(AudioStream* stream);
+// The period and buffer the device granted, in frames.
+uint32_t alsaPeriodFrames(AudioStream* stream);

@@ -1,0 +1,262 @@
+// The audio ring and its counters: beginWrite/commitWrite on the main thread's side and one
+// pass of the audio thread (serviceDevice) against the capture device, then the real thread.
+#include "audio/audio_output.h"
+#include "audio/music.h"
+#include "platform/mirror_memory.h"
+#include "platform/null/null_device.h"
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <future>
+#include <string>
+
+namespace {
+
+constexpr uint32_t R = 524288;
+
+// An output with its ring mapped and a capture stream that plays only when told to.
+struct Ring : testing::Test {
+    AudioOutput out;
+    void SetUp() override
+    {
+        ASSERT_TRUE(mapRing(out, &posixMirrorMemory));
+        setCaptureSettings({240, 480, false});
+        std::string error;
+        out.stream = captureAudioDevice.open(48000, error);
+        ASSERT_NE(out.stream, nullptr) << error;
+        out.device = &captureAudioDevice;
+        out.deviceBufferBytes = 480 * 8;
+    }
+    void TearDown() override
+    {
+        if (out.stream) captureAudioDevice.close(out.stream);
+        unmapRing(out);
+    }
+    void setCounters(uint32_t read, uint32_t committed, uint32_t write)
+    {
+        out.readPos = read;
+        out.committedEnd = committed;
+        out.writePos = write;
+    }
+};
+
+TEST_F(Ring, SizeIsTheSmallestPowerOfTwoForOneSecond)
+{
+    EXPECT_EQ(out.ringSize, R);
+    EXPECT_EQ(out.ringMirror, out.ringView + R);
+    AudioFormat slow;
+    slow.bytesPerSecond = 1000;
+    EXPECT_EQ(ringSizeFor(slow), 65536u);
+}
+
+TEST_F(Ring, BeginWriteKeepsOneDeviceBufferAndRewindsTheRest)
+{
+    struct Case {
+        const char* what;
+        uint32_t read, committed, write, deviceBufferBytes;
+        uint32_t expectCommitted, expectLimit;
+    };
+    const uint32_t nearWrap = 0xFFFFFFFFu - 999;  // 2^32 - 1000
+    const Case cases[] = {
+        {"written far ahead", 1000, 1000, 40000, 3840, 4840, 4800},
+        {"little written ahead: all of it stays", 1000, 1000, 3000, 3840, 3000, 4800},
+        {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 9000, 4800},
+        {"ring nearly full: only its free part", 0, R - 8000, R - 8000, 3840, R - 8000, 1000},
+        {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, nearWrap + 3840, 4800},
+    };
+    for (const Case& c : cases) {
+        setCounters(c.read, c.committed, c.write);
+        out.deviceBufferBytes = c.deviceBufferBytes;
+        out.framesPlayed = 777;
+        const WriteWindow window = beginWrite(out);
+        EXPECT_EQ(out.committedEnd, c.expectCommitted) << c.what;
+        EXPECT_EQ(out.writePos.load(), c.expectCommitted) << c.what;
+        EXPECT_EQ(window.frameLimit, c.expectLimit) << c.what;
+        EXPECT_EQ(reinterpret_cast<uint8_t*>(window.destination), out.ringView + (c.expectCommitted & (R - 1)))
+            << c.what;
+        EXPECT_EQ(window.framesPlayed, 777u) << c.what;
+        EXPECT_EQ(out.framesPlayed, 0u) << c.what;
+        commitWrite(out, 100);
+        EXPECT_EQ(out.writePos.load(), c.expectCommitted + 800) << c.what;
+    }
+}
+
+TEST_F(Ring, ARunAcrossTheEndOfTheFirstViewIsOneBlockBothWays)
+{
+    // writePos 100 bytes before the end of the first view; the counters also wrap past 2^32.
+    const uint32_t start = 0u - 100u;
+    setCounters(start, start, start);
+    const WriteWindow window = beginWrite(out);
+    ASSERT_EQ(reinterpret_cast<uint8_t*>(window.destination), out.ringView + R - 100);
+    for (uint32_t i = 0; i < 50; ++i) window.destination[i] = float(i + 1);  // 200 bytes
+    commitWrite(out, 25);
+    // Read back through the other view on the same thread: the compiler must not reorder.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    float wrapped[25];
+    std::memcpy(wrapped, out.ringView, sizeof wrapped);
+    for (uint32_t i = 0; i < 25; ++i) EXPECT_EQ(wrapped[i], float(26 + i));
+
+    // The audio thread's copy of the same 25 frames is one contiguous run too.
+    serviceDevice(out, 480);
+    const std::vector<float> played = takeCapturedSamples(out.stream);
+    ASSERT_EQ(played.size(), 50u);
+    for (uint32_t i = 0; i < 50; ++i) EXPECT_EQ(played[i], float(i + 1));
+    EXPECT_EQ(out.readPos.load(), start + 200);
+    EXPECT_EQ(out.committedEnd, start + 200);
+}
+
+TEST_F(Ring, NothingWrittenHandsOverSilenceAndCountsIt)
+{
+    serviceDevice(out, 480);                 // an empty device wants its whole buffer
+    captureConsume(out.stream, 240);
+    serviceDevice(out, 480);                 // then a period at a time
+    serviceDevice(out, 480);                 // nothing free: nothing handed over
+    const std::vector<CaptureRelease> releases = takeCaptureReleases(out.stream);
+    ASSERT_EQ(releases.size(), 3u);
+    EXPECT_EQ(releases[0].frames, 480u);
+    EXPECT_EQ(releases[1].frames, 240u);
+    EXPECT_EQ(releases[2].frames, 0u);
+    for (const CaptureRelease& r : releases) EXPECT_TRUE(r.silent);
+    EXPECT_EQ(out.framesPlayed, 720u);
+    EXPECT_EQ(out.readPos.load(), 0u);
+}
+
+TEST_F(Ring, TheDeviceTakesWhatIsQueuedUpToItsFreeSpace)
+{
+    WriteWindow window = beginWrite(out);
+    for (uint32_t i = 0; i < 2 * 300; ++i) window.destination[i] = 0.25f;
+    commitWrite(out, 300);
+    serviceDevice(out, 480);                 // 300 queued, 480 free: all 300, not silent
+    captureConsume(out.stream, 480);
+    window = beginWrite(out);
+    EXPECT_EQ(window.framesPlayed, 300u);
+    for (uint32_t i = 0; i < 2 * 1000; ++i) window.destination[i] = 0.5f;
+    commitWrite(out, 1000);
+    serviceDevice(out, 480);                 // 1000 queued, 480 free: 480
+    const std::vector<CaptureRelease> releases = takeCaptureReleases(out.stream);
+    ASSERT_EQ(releases.size(), 2u);
+    EXPECT_EQ(releases[0].frames, 300u);
+    EXPECT_FALSE(releases[0].silent);
+    EXPECT_EQ(releases[1].frames, 480u);
+    EXPECT_EQ(out.readPos.load(), (300u + 480u) * 8);
+    EXPECT_EQ(out.committedEnd, out.readPos.load());
+    const std::vector<float> played = takeCapturedSamples(out.stream);
+    EXPECT_EQ(played[599], 0.25f);
+    EXPECT_EQ(played[600], 0.5f);
+}
+
+// The whole output through its thread, with the capture device installed as the platform's.
+struct Thread : testing::Test {
+    Platform saved = platform;
+    void SetUp() override
+    {
+        platform.audioDevice = &captureAudioDevice;
+        platform.fallbackAudioDevice = nullptr;
+        platform.mirrorMemory = &posixMirrorMemory;
+    }
+    void TearDown() override { platform = saved; }
+};
+
+TEST_F(Thread, StopsPromptlyWhenTheDeviceHasStoppedSignalling)
+{
+    setCaptureSettings({240, 480, false});  // after its first wake-up it never signals again
+    AudioOutput out;
+    startAudio(out);
+    ASSERT_TRUE(out.thread.joinable());
+    auto stopped = std::async(std::launch::async, [&] { stopAudio(out); });
+    ASSERT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the audio thread did not end";
+    EXPECT_EQ(out.ringView, nullptr);
+    EXPECT_EQ(out.stream, nullptr);
+}
+
+TEST_F(Thread, WithoutAnyDeviceBeginWriteOffersNothing)
+{
+    platform.audioDevice = nullptr;
+    AudioOutput out;
+    testing::internal::CaptureStderr();
+    startAudio(out);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_FALSE(out.thread.joinable());
+    const WriteWindow window = beginWrite(out);
+    EXPECT_EQ(window.frameLimit, 0u);
+    stopAudio(out);
+}
+
+TEST_F(Thread, AFailingDeviceFallsBackWithOneLine)
+{
+    static const AudioDeviceOps broken = [] {
+        AudioDeviceOps ops = captureAudioDevice;
+        ops.open = [](uint32_t, std::string& error) -> AudioStream* {
+            error = "no card";
+            return nullptr;
+        };
+        return ops;
+    }();
+    platform.audioDevice = &broken;
+    platform.fallbackAudioDevice = &nullAudioDevice;
+    AudioOutput out;
+    testing::internal::CaptureStderr();
+    startAudio(out);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find("no card"), std::string::npos) << said;
+    EXPECT_EQ(out.device, &nullAudioDevice);
+    // The null device plays by the clock: its frames count as played while the game runs.
+    uint32_t played = 0;
+    for (int i = 0; i < 200 && played < 4800; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        played += beginWrite(out).framesPlayed;
+    }
+    EXPECT_GE(played, 4800u);
+    stopAudio(out);
+}
+
+TEST_F(Thread, MusicFlowsThroughTheThreadFrameForFrame)
+{
+    // A track whose every frame is distinct, so that a gap or a repeat shows.
+    std::vector<int16_t> ramp(6000);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(int(i) - 3000 + (i >= 3000));
+    Sound saved = introTrack;
+    const uint32_t savedSelection = musicSelection;
+    introTrack = Sound{ramp.data(), ramp.size(), 0, false};
+    musicSelection = 1;
+
+    setCaptureSettings({240, 480, false});
+    AudioOutput out;
+    startAudio(out);
+    ASSERT_TRUE(out.thread.joinable());
+    // Feed and play in turns, the test thread acting as the device's clock.
+    for (int step = 0; step < 60; ++step) {
+        feedMusic(out);
+        for (int period = 0; period < 3; ++period) {
+            captureConsume(out.stream, 240);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    const std::vector<float> played = takeCapturedSamples(out.stream);
+    stopAudio(out);
+    introTrack = saved;
+    musicSelection = savedSelection;
+
+    size_t frame = 0;
+    while (frame < played.size() / 2 && played[2 * frame] == 0.0f) ++frame;
+    ASSERT_LT(frame, played.size() / 2) << "no music reached the device";
+    const int first = int(std::lround(played[2 * frame] * 32768.0f));
+    size_t track = size_t(first + 3000 - (first > 0));
+    size_t music = 0;
+    for (; frame < played.size() / 2 && track < ramp.size(); ++frame, ++track, ++music) {
+        ASSERT_EQ(played[2 * frame], float(ramp[track]) / 32768.0f) << "frame " << frame;
+        ASSERT_EQ(played[2 * frame + 1], played[2 * frame]);
+    }
+    EXPECT_GT(music, 4000u);
+    // The intro plays once: silence after its end.
+    for (; frame < played.size() / 2; ++frame) ASSERT_EQ(played[2 * frame], 0.0f) << "frame " << frame;
+}
+
+} // namespace
