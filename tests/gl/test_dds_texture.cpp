@@ -1,0 +1,138 @@
+// Texture2D from DDS files in a real context: the levels allocated and uploaded for whole,
+// short, over-counted and uncounted files, the DX10 layout, and absent textures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "render/dds.h"
+#include "render/gpu_handles.h"
+#include "support/dds_fixture.h"
+#include "support/gl_context.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ddsfixture::header;
+
+class DdsTexture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        REQUIRE_GL_CONTEXT();
+        dir = fs::temp_directory_path() / "korvantide_gl_dds";
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        return ddsfixture::writeFile(dir / name, bytes);
+    }
+    fs::path dir;
+};
+
+GLint levelParameter(const Texture2D& t, GLint level, GLenum what)
+{
+    GLint value = 0;
+    glGetTextureLevelParameteriv(t.id, level, what, &value);
+    return value;
+}
+
+TEST_F(DdsTexture, LevelsAllocatedAndUploaded)
+{
+    struct Case {
+        const char* what;
+        uint32_t w, h, stored;
+        size_t dataBytes;
+        uint8_t levels;
+    };
+    const std::vector<Case> cases = {
+        {"256x256, nine stored", 256, 256, 9, 43704, 9},
+        {"256x256, one stored", 256, 256, 1, 32768, 1},
+        {"5x3, sizes kept", 5, 3, 1, 16, 1},
+        {"count 0 still shows", 16, 8, 0, 64, 1},
+        {"count above the chain", 8, 8, 30, 32 + 8 + 8 + 8 + 800, 4},
+        {"data short of level 2", 16, 16, 5, 128 + 32 + 4, 2},
+        {"file cut inside level 0", 16, 16, 5, 100, 0},
+    };
+    for (const Case& c : cases) {
+        auto bytes = header(c.w, c.h, c.stored);
+        ddsfixture::appendFiller(bytes, c.dataBytes);
+        Texture2D t(file("case.dds", bytes));
+        EXPECT_EQ(t.levels, c.levels) << c.what;
+        if (c.levels == 0) {
+            EXPECT_EQ(t.id, 0u) << c.what;
+            EXPECT_EQ(t.width, 0u) << c.what;
+            continue;
+        }
+        ASSERT_NE(t.id, 0u) << c.what;
+        EXPECT_EQ(t.width, c.w) << c.what;
+        EXPECT_EQ(t.height, c.h) << c.what;
+        EXPECT_EQ(t.internalFormat, uint32_t(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT));
+        GLint immutableLevels = 0;
+        glGetTextureParameteriv(t.id, GL_TEXTURE_IMMUTABLE_LEVELS, &immutableLevels);
+        EXPECT_EQ(immutableLevels, c.levels) << c.what;
+        EXPECT_EQ(levelParameter(t, 0, GL_TEXTURE_WIDTH), GLint(c.w)) << c.what;
+        // Every uploaded level holds the file's bytes unchanged.
+        const DdsHeaderInfo info{c.w, c.h, c.stored, false, 0, uint32_t(c.dataBytes)};
+        size_t offset = 0;
+        const auto plan = planDdsLevels(info);
+        for (size_t level = 0; level < plan.size(); ++level) {
+            std::vector<uint8_t> got(plan[level].byteSize);
+            glGetCompressedTextureImage(t.id, GLint(level), GLsizei(got.size()), got.data());
+            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 128 + std::ptrdiff_t(offset)))
+                << c.what << " level " << level;
+            offset += got.size();
+        }
+        t.release();
+    }
+}
+
+TEST_F(DdsTexture, Dx10FilesReadTheirDataAfterTheExtension)
+{
+    auto bytes = header(4, 4, 1, true);
+    ddsfixture::appendBlock(bytes, ddsfixture::kGreen);
+    Texture2D t(file("dx10.dds", bytes));
+    ASSERT_NE(t.id, 0u);
+    std::vector<uint8_t> got(8);
+    glGetCompressedTextureImage(t.id, 0, 8, got.data());
+    EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin() + 148, bytes.end()));
+    t.release();
+}
+
+TEST_F(DdsTexture, MissingOrDamagedFilesGiveAnAbsentTexture)
+{
+    auto notDds = header(4, 4, 1);
+    notDds[0] = 'X';
+    ddsfixture::appendBlock(notDds, ddsfixture::kRed);
+    auto tooBig = header(1u << 20, 4, 1);  // beyond any GL texture size
+    ddsfixture::appendFiller(tooBig, (1u << 18) * 8);
+    for (const std::string& path : {(dir / "nothing.dds").string(), file("bad.dds", notDds),
+                                    file("short.dds", std::vector<uint8_t>(60, 0)),
+                                    file("huge.dds", tooBig)}) {
+        Texture2D t(path);
+        EXPECT_EQ(t.id, 0u) << path;
+        EXPECT_EQ(t.levels, 0) << path;
+    }
+}
+
+TEST_F(DdsTexture, CommittedFixturesLoad)
+{
+    const std::string fixtures = KORVANTIDE_FIXTURE_DIR "/dds/";
+    struct Case {
+        const char* name;
+        uint32_t w, h;
+        uint8_t levels;
+    };
+    const Case cases[] = {{"full_chain_8x8.dds", 8, 8, 4}, {"truncated_16x16.dds", 16, 16, 2},
+                          {"no_mipmap_count_5x3.dds", 5, 3, 1}};
+    for (const Case& c : cases) {
+        Texture2D t(fixtures + c.name);
+        EXPECT_NE(t.id, 0u) << c.name;
+        EXPECT_EQ(t.width, c.w) << c.name;
+        EXPECT_EQ(t.height, c.h) << c.name;
+        EXPECT_EQ(t.levels, c.levels) << c.name;
+        t.release();
+    }
+}
+
+} // namespace
