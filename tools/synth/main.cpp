@@ -1,0 +1,132 @@
+// korvantide-synth: renders a score file to a 48 kHz mono 16-bit WAV and prints its levels;
+// --report adds each instrument's level in each arrangement entry, to see that every section
+// has the parts it should.
+#include "render.h"
+#include "score.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool writeWav(const char* path, const std::vector<int16_t>& pcm)
+{
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    auto u32 = [&](uint32_t v) {
+        unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        out.write(reinterpret_cast<char*>(b), 4);
+    };
+    auto u16 = [&](uint16_t v) {
+        unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+        out.write(reinterpret_cast<char*>(b), 2);
+    };
+    const uint32_t bytes = uint32_t(pcm.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // integer PCM
+    u16(1);  // mono
+    u32(synth::kSampleRate);
+    u32(synth::kSampleRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (int16_t s : pcm) u16(uint16_t(s));
+    return bool(out);
+}
+
+double dbfs(double v) { return v > 0 ? 20.0 * std::log10(v) : -999.0; }
+
+double rms(const float* p, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += double(p[i]) * p[i];
+    return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+void report(const synth::Score& score, const synth::Mix& mix)
+{
+    const std::vector<int64_t> starts = synth::stepStarts(score);
+    std::printf("%-14s %7s", "entry", "start");
+    for (const synth::Instrument& in : score.instruments) std::printf(" %8.8s", in.name.c_str());
+    std::printf("\n");
+    size_t step = 0;
+    for (const synth::Play& play : score.plays) {
+        const synth::Section& section = score.sections[size_t(play.section)];
+        size_t end = step + size_t(section.steps) * size_t(play.repeat);
+        int64_t a = starts[step], b = starts[end];
+        std::printf("%-14.14s %6.1fs", section.name.c_str(), double(a) / synth::kSampleRate);
+        for (const std::vector<float>& part : mix.parts) {
+            int64_t to = std::min<int64_t>(b, int64_t(part.size()));
+            double level = to > a ? rms(part.data() + a, size_t(to - a)) : 0.0;
+            std::printf(" %8.1f", dbfs(level));
+        }
+        std::printf("\n");
+        step = end;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool withReport = false;
+    const char* paths[2] = {nullptr, nullptr};
+    int count = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--report") == 0) withReport = true;
+        else if (count < 2) paths[count++] = argv[i];
+        else count = 3;
+    }
+    if (count != 2) {
+        std::fprintf(stderr, "usage: korvantide-synth [--report] SCORE OUT.wav\n");
+        return 2;
+    }
+    std::ifstream in(paths[0], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "%s: cannot read\n", paths[0]);
+        return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    synth::Score score;
+    synth::ScoreError error;
+    if (!synth::parseScore(text.str(), score, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", paths[0], error.line, error.message.c_str());
+        return 1;
+    }
+    synth::Mix mix = synth::renderMix(score, withReport);
+    std::vector<int16_t> pcm = synth::master(score, mix.samples);
+    if (!writeWav(paths[1], pcm)) {
+        std::fprintf(stderr, "%s: cannot write\n", paths[1]);
+        return 1;
+    }
+    double peak = 0.0, sum = 0.0;
+    for (int16_t s : pcm) {
+        peak = std::max(peak, std::fabs(double(s)));
+        sum += double(s) * s;
+    }
+    const double frames = double(pcm.size());
+    std::printf("%s: %zu frames (%.3f s), peak %.2f dBFS, RMS %.2f dBFS\n", paths[1], pcm.size(),
+                frames / synth::kSampleRate, dbfs(peak / 32768.0),
+                dbfs(std::sqrt(sum / std::max(frames, 1.0)) / 32768.0));
+    if (score.loop && pcm.size() > 2) {
+        // The wrap from the last frame to the first, against the largest step around it.
+        int largest = 0;
+        for (size_t i = 1; i < 480; ++i) {
+            largest = std::max(largest, std::abs(pcm[i] - pcm[i - 1]));
+            largest = std::max(largest, std::abs(pcm[pcm.size() - i] - pcm[pcm.size() - i - 1]));
+        }
+        std::printf("loop seam: last-to-first step %d, largest step within 10 ms of it %d\n",
+                    std::abs(pcm.front() - pcm.back()), largest);
+    }
+    if (withReport) report(score, mix);
+    return 0;
+}
