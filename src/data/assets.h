@@ -40,12 +40,14 @@ inline constexpr const char* prefabsFile = "prefabs.json5";
 inline constexpr const char* firstLetterFile = "AssetsCompressed/Font/A.dds";
 
 // The image keys that the screens and world objects name in code, so the image table must
-// hold them. Start-up reports the missing ones; a test checks the shipped table against it.
-inline constexpr std::array<std::string_view, 20> codeImageKeys = {
+// hold them (palmTree is the title decoration's). Start-up reports the missing ones; a test
+// checks the shipped table against it.
+inline constexpr std::array<std::string_view, 21> codeImageKeys = {
     "menuBackground", "logo", "logoTheGame", "cocktailFull", "cocktailSpill",
     "btnArrow", "btnZ", "btnX", "btnEsc", "sunset",
     "pineappleHeart", "pineapple", "flamingo", "zombie", "zombieDeath0",
     "zombieDeath1", "zombieDeath2", "zombieDeath3", "playerUnarmed", "player",
+    "palmTree",
 };
 
 // How textures are made from DDS paths and freed. The real ones upload to (and delete from)
