@@ -47,4 +47,13 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("spawnsRemaining", self.spawnsRemaining);
+        visit("maxSimultaneousZombies", self.maxSimultaneousZombies);
+        visit("zombieTimer", self.zombieTimer);
+        visit("enemyVariant", self.enemyVariant);
+    }
 };

@@ -2,18 +2,17 @@
 #include "world/camera.h"
 
 #include "app/timing.h"
-#include "data/properties.h"
 
 void Camera::load(const JsonMembers& members)
 {
     Object::load(members);
-    loadProperty(members, "offset", offset);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Camera::save() const
 {
     JsonValue value = Object::save();
-    saveProperty(value, "offset", offset);
+    properties(*this, PropertySaver{value});
     return value;
 }
 

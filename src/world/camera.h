@@ -14,6 +14,12 @@ public:
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
 
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("offset", self.offset);
+    }
+
     // 18 units wide around position + offset, as high as the window's aspect ratio allows.
     Rect gameplayRect() const;
 };

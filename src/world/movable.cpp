@@ -2,7 +2,6 @@
 #include "world/movable.h"
 
 #include "app/timing.h"
-#include "data/properties.h"
 
 void moveStep(Movable& movable, double d)
 {
@@ -30,20 +29,12 @@ void Movable::update()
 void Movable::load(const JsonMembers& members)
 {
     Drawable::load(members);
-    loadProperty(members, "autoMirror", autoMirror);
-    loadProperty(members, "inverseMirror", inverseMirror);
-    loadProperty(members, "friction", friction);
-    loadProperty(members, "acceleration", acceleration);
-    loadProperty(members, "velocity", velocity);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Movable::save() const
 {
     JsonValue value = Drawable::save();
-    saveProperty(value, "autoMirror", autoMirror);
-    saveProperty(value, "inverseMirror", inverseMirror);
-    saveProperty(value, "friction", friction);
-    saveProperty(value, "acceleration", acceleration);
-    saveProperty(value, "velocity", velocity);
+    properties(*this, PropertySaver{value});
     return value;
 }

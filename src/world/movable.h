@@ -19,6 +19,16 @@ public:
     void update() override;
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("autoMirror", self.autoMirror);
+        visit("inverseMirror", self.inverseMirror);
+        visit("friction", self.friction);
+        visit("acceleration", self.acceleration);
+        visit("velocity", self.velocity);
+    }
 };
 
 // The movement step with an explicit step length d.

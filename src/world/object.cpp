@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "data/assets.h"
-#include "data/properties.h"
 #include "render/sprite_renderer.h"
 
 Rect Object::bounds() const
@@ -14,16 +13,14 @@ Rect Object::bounds() const
 
 void Object::load(const JsonMembers& members)
 {
-    loadProperty(members, "position", position);
-    loadProperty(members, "size", size);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Object::save() const
 {
     JsonValue value(JsonObject);
     saveProperty(value, "_type", typeName(typeId()));
-    saveProperty(value, "position", position);
-    saveProperty(value, "size", size);
+    properties(*this, PropertySaver{value});
     return value;
 }
 
@@ -62,38 +59,14 @@ void Drawable::load(const JsonMembers& members)
         size.x = size.y * aspectOf(texture);
     }
 
-    loadProperty(members, "mirrorX", mirrorX);
-    loadProperty(members, "mirrorY", mirrorY);
-    loadProperty(members, "isFlat", isFlat);
-    loadProperty(members, "isUI", isUI);
-    loadProperty(members, "gamma", gamma);
-    loadProperty(members, "gain", gain);
-    loadProperty(members, "saturation", saturation);
-    loadProperty(members, "tintR", tintR);
-    loadProperty(members, "tintG", tintG);
-    loadProperty(members, "tintB", tintB);
-    loadProperty(members, "pivot", pivot);
-    loadProperty(members, "zOffset", zOffset);
-    loadProperty(members, "tilt", tilt);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Drawable::save() const
 {
     JsonValue value = Object::save();
     saveProperty(value, "imageKey", imageKey);
-    saveProperty(value, "mirrorX", mirrorX);
-    saveProperty(value, "mirrorY", mirrorY);
-    saveProperty(value, "isFlat", isFlat);
-    saveProperty(value, "isUI", isUI);
-    saveProperty(value, "gamma", gamma);
-    saveProperty(value, "gain", gain);
-    saveProperty(value, "saturation", saturation);
-    saveProperty(value, "tintR", tintR);
-    saveProperty(value, "tintG", tintG);
-    saveProperty(value, "tintB", tintB);
-    saveProperty(value, "pivot", pivot);
-    saveProperty(value, "zOffset", zOffset);
-    saveProperty(value, "tilt", tilt);
+    properties(*this, PropertySaver{value});
     return value;
 }
 

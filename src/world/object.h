@@ -7,8 +7,26 @@
 
 #include "app/types.h"
 #include "data/json_value.h"
+#include "data/properties.h"
 #include "render/gpu_handles.h"
 #include "world/type_registry.h"
+
+// Each class lists its own properties once, in a static template
+//   template <class Self, class Visit> static void properties(Self& self, Visit&& visit)
+// that calls visit(key, field) for each of them in declaration order. Its load hands the list a
+// PropertyLoader and its save a PropertySaver, so the keys read and the keys written can never
+// drift apart.
+struct PropertyLoader {
+    const JsonMembers& members;
+    template <class Field>
+    void operator()(std::string_view key, Field& field) const { loadProperty(members, key, field); }
+};
+
+struct PropertySaver {
+    JsonValue& value;
+    template <class Field>
+    void operator()(std::string_view key, const Field& field) const { saveProperty(value, key, field); }
+};
 
 class Object {
 public:
@@ -30,6 +48,13 @@ public:
     virtual void load(const JsonMembers& members);
     // A new object value holding "_type" and every property, always.
     virtual JsonValue save() const;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("position", self.position);
+        visit("size", self.size);
+    }
 };
 
 class Drawable : public Object {
@@ -62,6 +87,26 @@ public:
     // image.
     virtual void drawWith(Vec2 scale, double angle);
     virtual void draw() { drawWith({1.0, 1.0}, tilt); }
+
+    // The properties after "imageKey", which load treats first (the sprite and the size rule
+    // depend on it).
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("mirrorX", self.mirrorX);
+        visit("mirrorY", self.mirrorY);
+        visit("isFlat", self.isFlat);
+        visit("isUI", self.isUI);
+        visit("gamma", self.gamma);
+        visit("gain", self.gain);
+        visit("saturation", self.saturation);
+        visit("tintR", self.tintR);
+        visit("tintG", self.tintG);
+        visit("tintB", self.tintB);
+        visit("pivot", self.pivot);
+        visit("zOffset", self.zOffset);
+        visit("tilt", self.tilt);
+    }
 };
 
 // Width / height of a texture, each taken as at least 1; 1 for an empty texture.

@@ -2,7 +2,6 @@
 #include "world/walkers.h"
 
 #include "data/assets.h"
-#include "data/properties.h"
 #include "world/weapons.h"
 
 Walker::Walker()
@@ -14,17 +13,13 @@ Walker::Walker()
 void Walker::load(const JsonMembers& members)
 {
     Movable::load(members);
-    loadProperty(members, "walkAnimation", walkAnimation);
-    loadProperty(members, "health", health);
-    loadProperty(members, "invulnerableTimer", invulnerableTimer);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Walker::save() const
 {
     JsonValue value = Movable::save();
-    saveProperty(value, "walkAnimation", walkAnimation);
-    saveProperty(value, "health", health);
-    saveProperty(value, "invulnerableTimer", invulnerableTimer);
+    properties(*this, PropertySaver{value});
     return value;
 }
 

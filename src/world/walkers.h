@@ -21,6 +21,14 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("walkAnimation", self.walkAnimation);
+        visit("health", self.health);
+        visit("invulnerableTimer", self.invulnerableTimer);
+    }
 };
 
 class Player : public Walker {

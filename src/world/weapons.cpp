@@ -1,34 +1,16 @@
 // Weapons and projectiles: their defaults and properties.
 #include "world/weapons.h"
 
-#include "data/properties.h"
-
 void Weapon::load(const JsonMembers& members)
 {
     Movable::load(members);
-    loadProperty(members, "attackTimeout", attackTimeout);
-    loadProperty(members, "timeoutAnimationPercentage", timeoutAnimationPercentage);
-    loadProperty(members, "attackArc", attackArc);
-    loadProperty(members, "handPivot", handPivot);
-    loadProperty(members, "animationAngle", animationAngle);
-    loadProperty(members, "collisionPivot", collisionPivot);
-    loadProperty(members, "collisionRadius", collisionRadius);
-    loadProperty(members, "damage", damage);
-    loadProperty(members, "durability", durability);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Weapon::save() const
 {
     JsonValue value = Movable::save();
-    saveProperty(value, "attackTimeout", attackTimeout);
-    saveProperty(value, "timeoutAnimationPercentage", timeoutAnimationPercentage);
-    saveProperty(value, "attackArc", attackArc);
-    saveProperty(value, "handPivot", handPivot);
-    saveProperty(value, "animationAngle", animationAngle);
-    saveProperty(value, "collisionPivot", collisionPivot);
-    saveProperty(value, "collisionRadius", collisionRadius);
-    saveProperty(value, "damage", damage);
-    saveProperty(value, "durability", durability);
+    properties(*this, PropertySaver{value});
     return value;
 }
 
@@ -48,13 +30,13 @@ RangedWeapon::RangedWeapon()
 void RangedWeapon::load(const JsonMembers& members)
 {
     Weapon::load(members);
-    loadProperty(members, "initialVelocity", initialVelocity);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue RangedWeapon::save() const
 {
     JsonValue value = Weapon::save();
-    saveProperty(value, "initialVelocity", initialVelocity);
+    properties(*this, PropertySaver{value});
     return value;
 }
 

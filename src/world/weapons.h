@@ -32,6 +32,20 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("attackTimeout", self.attackTimeout);
+        visit("timeoutAnimationPercentage", self.timeoutAnimationPercentage);
+        visit("attackArc", self.attackArc);
+        visit("handPivot", self.handPivot);
+        visit("animationAngle", self.animationAngle);
+        visit("collisionPivot", self.collisionPivot);
+        visit("collisionRadius", self.collisionRadius);
+        visit("damage", self.damage);
+        visit("durability", self.durability);
+    }
 };
 
 class Flamingo : public Weapon {
@@ -52,6 +66,12 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("initialVelocity", self.initialVelocity);
+    }
 };
 
 class Pineapple : public RangedWeapon {

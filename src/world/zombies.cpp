@@ -2,7 +2,6 @@
 #include "world/zombies.h"
 
 #include "data/assets.h"
-#include "data/properties.h"
 
 Zombie::Zombie()
 {
@@ -15,17 +14,13 @@ Zombie::Zombie()
 void Zombie::load(const JsonMembers& members)
 {
     Walker::load(members);
-    loadProperty(members, "attackRateTimer", attackRateTimer);
-    loadProperty(members, "searchRadius", searchRadius);
-    loadProperty(members, "attackDelay", attackDelay);
+    properties(*this, PropertyLoader{members});
 }
 
 JsonValue Zombie::save() const
 {
     JsonValue value = Walker::save();
-    saveProperty(value, "attackRateTimer", attackRateTimer);
-    saveProperty(value, "searchRadius", searchRadius);
-    saveProperty(value, "attackDelay", attackDelay);
+    properties(*this, PropertySaver{value});
     return value;
 }
 

@@ -19,6 +19,14 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+
+    template <class Self, class Visit>
+    static void properties(Self& self, Visit&& visit)
+    {
+        visit("attackRateTimer", self.attackRateTimer);
+        visit("searchRadius", self.searchRadius);
+        visit("attackDelay", self.attackDelay);
+    }
 };
 
 class ZombieDead : public Drawable {
