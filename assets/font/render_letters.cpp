@@ -1,6 +1,7 @@
 // render_letters: draws the capital letters A to Z of an outline font into 26 PNG files, one
 // per letter, for the letter textures that text drawing sets words from.
-//   render_letters FONT_FILE OUT_DIR HEIGHT
+//   render_letters FONT_FILE OUT_DIR HEIGHT [LETTERS]
+// LETTERS (default: all 26) picks which ones to write, so a build can draw them side by side.
 // Every image is HEIGHT pixels tall with the letters on one shared baseline, so a word lines
 // up when its letters are placed side by side; each is as wide as its letter (advance width
 // plus room for the outline), since text drawing adds no gap of its own. A letter is a light
@@ -88,8 +89,8 @@ std::vector<float> distanceToInside(const std::vector<unsigned char>& inside, in
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: render_letters FONT_FILE OUT_DIR HEIGHT\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: render_letters FONT_FILE OUT_DIR HEIGHT [LETTERS]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -105,6 +106,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render_letters: HEIGHT must be 16 to 4096 pixels\n");
         return 2;
     }
+    const std::string wanted = argc == 5 ? argv[4] : "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (char c : wanted)
+        if (c < 'A' || c > 'Z') {
+            std::fprintf(stderr, "render_letters: LETTERS are capitals A to Z\n");
+            return 2;
+        }
 
     const double embolden = emboldenShare * height, outline = outlineShare * height;
     const double shadow = std::round(shadowShare * height), margin = marginShare * height;
@@ -125,7 +132,7 @@ int main(int argc, char** argv)
     // antialiases every edge, the outline's and the shadow's as well as the fill's.
     constexpr int fine = 4;
 
-    for (int c = 'A'; c <= 'Z'; ++c) {
+    for (char c : wanted) {
         int advance, bearing, x0, y0, x1, y1;
         stbtt_GetCodepointHMetrics(&info, c, &advance, &bearing);
         stbtt_GetCodepointBox(&info, c, &x0, &y0, &x1, &y1);
