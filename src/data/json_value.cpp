@@ -4,7 +4,10 @@
 
 #include <unordered_map>
 
-constinit const JsonValue sharedNull{};
+// Built before every other static object of the program (the recording is read during static
+// initialisation and its lookups answer with this value). GCC initialises it as a constant;
+// clang 14 cannot yet with this standard library, hence the explicit priority.
+__attribute__((init_priority(101))) const JsonValue sharedNull{};
 
 namespace {
 

@@ -152,8 +152,8 @@ public:
     friend bool operator==(const JsonValue& a, const JsonValue& b);
 };
 
-// The value that lookups of a missing member return. Constant-initialised, so it is there for
-// readers that run during static initialisation; nothing ever writes to it.
+// The value that lookups of a missing member return. Built before any other static object, so it
+// is there for readers that run during static initialisation; nothing ever writes to it.
 extern const JsonValue sharedNull;
 
 struct JsonMemberNode {

@@ -9,6 +9,11 @@ namespace {
 
 void writeIndent(std::string& output, std::string_view indent, int32_t times)
 {
+    if (times <= 0) return;
+    if (indent.size() == 1) {
+        output.append(static_cast<std::size_t>(times), indent[0]);
+        return;
+    }
     for (int32_t i = 0; i < times; ++i) output += indent;
 }
 
