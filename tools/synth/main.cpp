@@ -1,12 +1,15 @@
 // korvantide-synth: renders a score file to a 48 kHz mono 16-bit WAV and prints its levels;
 // --report adds each instrument's level in each arrangement entry, to see that every section
-// has the parts it should.
+// has the parts it should. --compare checks a decoded copy of a rendered track: the same
+// number of frames (the encoder's delay and padding removed), and for a loop, how the decoded
+// end joins the decoded start.
 #include "render.h"
 #include "score.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -44,6 +47,71 @@ bool writeWav(const char* path, const std::vector<int16_t>& pcm)
 
 double dbfs(double v) { return v > 0 ? 20.0 * std::log10(v) : -999.0; }
 
+// The samples of a 16-bit mono PCM WAV; false for anything else.
+bool readWav(const char* path, std::vector<int16_t>& pcm)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    auto u16 = [&](size_t at) { return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8); };
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return false;
+    bool format = false;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = u32(at + 4);
+        size_t body = at + 8;
+        // Streamed WAVs may carry a placeholder size; take what is there.
+        size_t available = std::min<size_t>(size, bytes.size() - body);
+        if (bytes.compare(at, 4, "fmt ") == 0 && available >= 16)
+            format = u16(body) == 1 && u16(body + 2) == 1 && u16(body + 14) == 16;
+        if (bytes.compare(at, 4, "data") == 0) {
+            if (!format) return false;
+            pcm.resize(available / 2);
+            for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(u16(body + 2 * i));
+            return true;
+        }
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+int compare(const char* originalPath, const char* decodedPath, bool loop)
+{
+    std::vector<int16_t> original, decoded;
+    if (!readWav(originalPath, original) || !readWav(decodedPath, decoded)) {
+        std::fprintf(stderr, "--compare needs two 16-bit mono WAV files\n");
+        return 1;
+    }
+    std::printf("%s: %zu frames, %s: %zu frames\n", originalPath, original.size(), decodedPath, decoded.size());
+    if (original.size() != decoded.size() || decoded.size() < 1000) {
+        std::fprintf(stderr, "the decoded track is not frame for frame the rendered one\n");
+        return 1;
+    }
+    double errorSum = 0.0, peak = 0.0;
+    for (size_t i = 0; i < decoded.size(); ++i) {
+        errorSum += std::pow(double(decoded[i]) - original[i], 2);
+        peak = std::max(peak, std::fabs(double(decoded[i])));
+    }
+    std::printf("decoded peak %.2f dBFS, coding error RMS %.1f of 32768\n", dbfs(peak / 32768.0),
+                std::sqrt(errorSum / double(decoded.size())));
+    if (loop) {
+        std::vector<int> steps(decoded.size() - 1);
+        for (size_t i = 1; i < decoded.size(); ++i) steps[i - 1] = std::abs(decoded[i] - decoded[i - 1]);
+        const int seam = std::abs(decoded.front() - decoded.back());
+        const size_t below = size_t(std::count_if(steps.begin(), steps.end(), [&](int s) { return s < seam; }));
+        std::sort(steps.begin(), steps.end());
+        const int originalSeam = std::abs(original.front() - original.back());
+        std::printf("loop seam: decoded last-to-first step %d (rendered %d); %.1f%% of the track's steps are "
+                    "smaller; median step %d, 99.9th percentile %d, largest %d\n",
+                    seam, originalSeam, 100.0 * double(below) / double(steps.size()), steps[steps.size() / 2],
+                    steps[steps.size() * 999 / 1000], steps.back());
+    }
+    return 0;
+}
+
+
 double rms(const float* p, size_t n)
 {
     double sum = 0.0;
@@ -77,6 +145,8 @@ void report(const synth::Score& score, const synth::Mix& mix)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::strcmp(argv[1], "--compare") == 0)
+        return compare(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--loop") == 0);
     bool withReport = false;
     const char* paths[2] = {nullptr, nullptr};
     int count = 0;
@@ -86,7 +156,8 @@ int main(int argc, char** argv)
         else count = 3;
     }
     if (count != 2) {
-        std::fprintf(stderr, "usage: korvantide-synth [--report] SCORE OUT.wav\n");
+        std::fprintf(stderr, "usage: korvantide-synth [--report] SCORE OUT.wav\n"
+                             "       korvantide-synth --compare RENDERED.wav DECODED.wav [--loop]\n");
         return 2;
     }
     std::ifstream in(paths[0], std::ios::binary);

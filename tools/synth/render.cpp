@@ -270,7 +270,7 @@ void renderDrum(const Instrument& in, const Voice& v, std::vector<float>& out)
     for (int64_t n = 0; n < limit; ++n) {
         const double t = double(n) / kSr;
         // A short linear fade at the end of every hit keeps long decays from stopping abruptly.
-        const double fade = std::min(1.0, double(limit - n) / 96.0);
+        const double fade = std::min(1.0, double(frames - n) / 96.0);
         double s = 0.0;
         switch (v.lane) {
         case DrumLane::Kick: {
@@ -363,9 +363,11 @@ std::vector<Voice> collectVoices(const Score& score, const std::vector<int64_t>&
                 const Pattern& pattern = score.patterns[size_t(part.pattern)];
                 for (int copy = 0; copy < section.steps / pattern.steps; ++copy) {
                     const int64_t patternStart = sectionStart + int64_t(copy) * pattern.steps;
-                    for (const PatternLine& line : pattern.lines) {
+                    for (size_t l = 0; l < pattern.lines.size(); ++l) {
+                        const PatternLine& line = pattern.lines[l];
                         const Instrument& in = score.instruments[size_t(line.instrument)];
-                        for (const NoteEvent& e : line.events) {
+                        for (size_t ei = 0; ei < line.events.size(); ++ei) {
+                            const NoteEvent& e = line.events[ei];
                             const int64_t at = patternStart + e.step;
                             const double u = double(at - step) / double(entrySteps);
                             Voice v;
@@ -378,8 +380,9 @@ std::vector<Voice> collectVoices(const Score& score, const std::vector<int64_t>&
                             v.bright = play.bright.at(u);
                             v.warble = play.warble.at(u);
                             v.lane = e.lane;
-                            v.seed = mixSeed(uint64_t(v.start), uint64_t(line.instrument) * 131 + uint64_t(e.lane) * 7 +
-                                                                    uint64_t(e.pitch));
+                            // Noise is seeded by the note's place in its pattern, so a pattern
+                            // sounds the same each time it comes round, wherever it falls.
+                            v.seed = mixSeed(uint64_t(part.pattern) * 4096 + l, ei);
                             voices.push_back(v);
                         }
                     }
