@@ -115,11 +115,9 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
 
 uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
 
-void start(AudioStream* s)
-{
-    // Prepared by its parameters already; it starts when the first full buffer is written.
-    snd_pcm_prepare(s->pcm);
-}
+// Prepared by its parameters already (preparing again would make the pulse plugin build its
+// server stream anew); it starts when the first full buffer is written.
+void start(AudioStream*) {}
 
 void stop(AudioStream* s) { snd_pcm_drop(s->pcm); }
 

@@ -1,0 +1,138 @@
+// The real audio path: a private PulseAudio server with a null sink, the game's output through
+// ALSA "default" (which the pulse plugin leads to that server), and a recorder on the sink's
+// monitor. The recording must be the mixed music, frame for frame, without a gap. Skips when
+// no sound server can be started here.
+#include "audio/audio_output.h"
+#include "audio/music.h"
+#include "platform/alsa/alsa_device.h"
+#include "platform/linux.h"
+#include "platform/platform.h"
+#include "recorded_music.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+const std::string script = std::string(KORVANTIDE_SOURCE_DIR) + "/tests/audio/sound_server.sh";
+
+// Runs the server script; its one-line reason on failure comes back in `said`.
+int runScript(const std::string& action, const std::string& dir, std::string& said)
+{
+    const std::string command = "bash '" + script + "' " + action + " '" + dir + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) said += line;
+    return pclose(pipe);
+}
+
+pid_t spawn(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    return pid;
+}
+
+void sleepUntil(timespec& next, long addNanoseconds)
+{
+    next.tv_nsec += addNanoseconds;
+    while (next.tv_nsec >= 1000000000L) {
+        next.tv_nsec -= 1000000000L;
+        ++next.tv_sec;
+    }
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+}
+
+struct SoundServer : testing::Test {
+    std::string dir;
+    pid_t recorder = -1;
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/korvantide-audio-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        std::string said;
+        if (runScript("start", dir, said) != 0) GTEST_SKIP() << "no sound server could be started: " << said;
+        setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (recorder > 0) {
+            kill(recorder, SIGINT);
+            waitpid(recorder, nullptr, 0);
+        }
+        std::string said;
+        runScript("stop", dir, said);
+        unsetenv("PULSE_SERVER");
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
+{
+    const std::string recording = dir + "/recorded.wav";
+    recorder = spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2",
+                      "--format=float32le", "--file-format=wav", "--latency-msec=20", recording});
+    ASSERT_GT(recorder, 0) << "cannot start parecord";
+
+    platform = headlessPlatform();
+    installPosixServices();
+    installAudioBackends();
+    startAudio();
+    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
+    const std::string track = std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/music_mono48k.mp3";
+    gameTrack = decodeMp3(track.c_str());
+    gameTrack.looping = true;
+    ASSERT_EQ(gameTrack.frameCount, 144000u);
+
+    // As in the game: silent steps first (the loading screen), then the looping track, fed once
+    // per 1/60 s step; its 3 s play twice and a half.
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    musicSelection = 0;
+    for (int step = 0; step < 60 + 450; ++step) {
+        if (step == 60) musicSelection = 2;
+        feedMusic();
+        sleepUntil(next, 1000000000L / 60);
+    }
+    const uint64_t underruns = alsaUnderruns(audioOutput.stream);
+    stopAudio();
+    musicSelection = 0;
+    sleepUntil(next, 300000000L);
+    kill(recorder, SIGINT);
+    waitpid(recorder, nullptr, 0);
+    recorder = -1;
+
+    uint32_t rate = 0;
+    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
+    EXPECT_EQ(rate, 48000u);
+    const recorded_music::Match m = recorded_music::matchRecording(recorded, gameTrack.samples, gameTrack.frameCount);
+    RecordProperty("musicFrames", int(m.musicFrames));
+    RecordProperty("recordedFrames", int(recorded.size() / 2));
+    EXPECT_EQ(m.breaks, 0u) << "the music broke off and went on elsewhere";
+    EXPECT_EQ(m.lostFrames, 0u) << "recorded frames that are not the music";
+    EXPECT_EQ(m.unequalChannels, 0u);
+    // 7.5 s of music were fed; the server may take a moment to start the stream.
+    EXPECT_GT(m.musicFrames, 6u * 48000) << "of " << recorded.size() / 2 << " recorded frames";
+    EXPECT_GT(m.correlation, 0.9999);
+    EXPECT_EQ(underruns, 0u);
+    releaseSound(gameTrack);
+}
+
+} // namespace
