@@ -5,6 +5,7 @@
 
 class GameScreen : public GameScreenBase {
 public:
+    GameScreen();
     void enter() override;
     void update() override;
     void draw() override;
