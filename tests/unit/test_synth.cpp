@@ -120,6 +120,9 @@ TEST(SynthScore, ErrorsNameTheirLine)
         {"pattern p 1\nlead c4:16\nend\nsection s p\nplay s x0\n", 8, "repeat"},
         {"loop\npattern p 1\nlead c4:16\nend\nsection s p\nplay s tempo=120>100\n", 9, "one tempo"},
         {"pattern p 1\nlead c4:16\nend\nsection s p\n", 0, "no 'play'"},
+        {"pattern p 1\nlead c4:16\nend\nsection s p\nplay s\ntempo 100\n", 9, "before the first 'play'"},
+        {"loop\nlength 10\n", 5, "looping score has no 'length'"},
+        {"fade 2\nloop\n", 5, "looping score has no 'length' or 'fade'"},
     };
     for (const Case& c : cases) {
         Score score;

@@ -155,17 +155,25 @@ private:
             return patternLine(w);
         }
         std::string_view command = w[0];
-        if (command == "tempo") return headerNumber(w, score_.tempo, 20, 400);
-        if (command == "length") return headerNumber(w, score_.length, 0.1, 600);
+        if (command == "tempo") {
+            // The plays take it as their default and a loop's delay time is set from it.
+            if (!score_.plays.empty()) return fail("'tempo' must come before the first 'play'");
+            return headerNumber(w, score_.tempo, 20, 400);
+        }
         if (command == "tail") return headerNumber(w, score_.tail, 0, 30);
-        if (command == "fade") return headerNumber(w, score_.fade, 0, 60);
         if (command == "master") return headerNumber(w, score_.masterDb, -60, 30);
         if (command == "ceiling") return headerNumber(w, score_.ceilingDb, -40, 0);
+        if ((command == "length" || command == "fade") && score_.loop)
+            return fail("a looping score has no '" + std::string(command) + "': it lasts as long as its song");
         if (command == "loop") {
             if (w.size() != 1) return fail("'loop' takes nothing after it");
+            if (score_.length > 0 || score_.fade > 0)
+                return fail("a looping score has no 'length' or 'fade': it lasts as long as its song");
             score_.loop = true;
             return true;
         }
+        if (command == "length") return headerNumber(w, score_.length, 0.1, 600);
+        if (command == "fade") return headerNumber(w, score_.fade, 0, 60);
         if (command == "meter") return meter(w);
         if (command == "delay") return delay(w);
         if (command == "reverb") return reverb(w);
