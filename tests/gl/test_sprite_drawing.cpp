@@ -58,28 +58,36 @@ TEST_F(SpriteDrawing, PlacementFromPivotSizeAndScale)
     }
 }
 
+// The four quarter centres of a 4 × 4 sprite at the origin, in reading order.
+struct Quarters {
+    Rgba topLeft, topRight, bottomLeft, bottomRight;
+};
+void expectQuarters(const SpriteTest& test, const Quarters& want, const std::string& what)
+{
+    EXPECT_EQ(test.atOrtho(-1, 1), want.topLeft) << what;
+    EXPECT_EQ(test.atOrtho(1, 1), want.topRight) << what;
+    EXPECT_EQ(test.atOrtho(-1, -1), want.bottomLeft) << what;
+    EXPECT_EQ(test.atOrtho(1, -1), want.bottomRight) << what;
+}
+
 TEST_F(SpriteDrawing, MirroringFlipsTheImageNotTheWinding)
 {
     const Rgba r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255}, none{0, 0, 0, 255};
     struct Case {
         bool mirrorX, mirrorY;
-        Rgba topLeft, topRight, bottomLeft, bottomRight;
+        Quarters seen;
     };
     const Case cases[] = {
-        {false, true, r, g, b, none},
-        {true, true, g, r, none, b},
-        {false, false, b, none, r, g},
-        {true, false, none, b, g, r},
+        {false, true, {r, g, b, none}},
+        {true, true, {g, r, none, b}},
+        {false, false, {b, none, r, g}},
+        {true, false, {none, b, g, r}},
     };
     for (const Case& c : cases) {
         target->clear();
         draw({.texture = &quadrants, .size = {4, 4}, .mirrorX = c.mirrorX, .mirrorY = c.mirrorY});
-        const std::string what = "mirrorX " + std::to_string(c.mirrorX) + " mirrorY " +
-                                 std::to_string(c.mirrorY);
-        EXPECT_EQ(atOrtho(-1, 1), c.topLeft) << what;
-        EXPECT_EQ(atOrtho(1, 1), c.topRight) << what;
-        EXPECT_EQ(atOrtho(-1, -1), c.bottomLeft) << what;
-        EXPECT_EQ(atOrtho(1, -1), c.bottomRight) << what;
+        expectQuarters(*this, c.seen, "mirrorX " + std::to_string(c.mirrorX) + " mirrorY " +
+                                          std::to_string(c.mirrorY));
     }
 }
 
@@ -88,16 +96,13 @@ TEST_F(SpriteDrawing, PositiveAnglesTurnClockwise)
     const Rgba r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255}, none{0, 0, 0, 255};
     struct Case {
         double angle;
-        Rgba topLeft, topRight, bottomLeft, bottomRight;
+        Quarters seen;
     };
-    const Case cases[] = {{90, b, r, none, g}, {-90, g, none, r, b}, {180, none, b, g, r}};
+    const Case cases[] = {{90, {b, r, none, g}}, {-90, {g, none, r, b}}, {180, {none, b, g, r}}};
     for (const Case& c : cases) {
         target->clear();
         draw({.texture = &quadrants, .size = {4, 4}, .angle = c.angle});
-        EXPECT_EQ(atOrtho(-1, 1), c.topLeft) << c.angle;
-        EXPECT_EQ(atOrtho(1, 1), c.topRight) << c.angle;
-        EXPECT_EQ(atOrtho(-1, -1), c.bottomLeft) << c.angle;
-        EXPECT_EQ(atOrtho(1, -1), c.bottomRight) << c.angle;
+        expectQuarters(*this, c.seen, "angle " + std::to_string(c.angle));
     }
     // A bar pointing right from its pivot points down after +90 degrees.
     target->clear();

@@ -91,8 +91,11 @@ protected:
         drawSprite(*s.texture, s.mirrorX, s.mirrorY, s.mode, 1, 1, 1, 1, 1, 1, s.position, s.size,
                    s.pivot, s.scale, s.angle, s.zOffset);
     }
+public:
     // The target pixel under a point of the orthographic space.
     Rgba atOrtho(double x, double y) const { return target->at(int((x + 4) * 16), int((y + 4) * 16)); }
+
+protected:
 
     std::unique_ptr<OffscreenTarget> target;
     Texture2D white, red, green, quadrants;
