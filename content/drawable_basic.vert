@@ -32,10 +32,10 @@ float spriteDepth(uint mode, float feetY)
         float order = mode == kModeGlass ? 0.0 : zOffset;
         return kInterfaceCentre - kInterfaceHalf * squash(order, 1.0);
     }
-    if (mode == kModeFlat)
-        return kFlatCentre - kFlatHalf * squash(zOffset, 1.0);
-    // Standing: lower feet are nearer, zOffset moves the sprite towards the viewer.
-    return kStandingHalf * squash(feetY - zOffset, kStandingScale);
+    // Lower feet are nearer and zOffset moves a sprite towards the viewer; flat sprites order
+    // among themselves by the same rule, all behind the standing ones.
+    float key = squash(feetY - zOffset, kStandingScale);
+    return mode == kModeFlat ? kFlatCentre + kFlatHalf * key : kStandingHalf * key;
 }
 
 void main()

@@ -141,6 +141,7 @@ TEST_F(SpriteDrawing, DepthRuleOrdersSpritesWhateverThePaintingOrder)
         {"far up the beach still ordered", {0, 40.0, 0}, {0, 39.99, 0}},
         {"flat behind standing, even lower and nearer", {1, -1.0, 2}, {0, 2.0, 0}},
         {"flat sprites by zOffset", {1, 0.0, 0}, {1, 0.0, 0.5}},
+        {"flat sprites by feet", {1, 0.5, 0}, {1, 0.0, 0}},
         {"interface in front of the world", {0, -1.5, 3}, {2, 0.0, -0.99}},
         {"interface logo 0.1 before the background -0.99", {2, 0.0, -0.99}, {2, 0.0, 0.1}},
     };
