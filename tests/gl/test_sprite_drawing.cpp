@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -14,11 +15,17 @@ namespace {
 
 using SpriteDrawing = SpriteTest;
 
+// The folder for pictures, resolved before the tests change the working directory.
+const std::string snapshotDir = [] {
+    const char* dir = std::getenv("KORVANTIDE_RENDER_SNAPSHOTS");
+    return dir ? std::filesystem::absolute(dir).string() : std::string();
+}();
+
 // Writes the target as a PNG (top row first) when KORVANTIDE_RENDER_SNAPSHOTS names a folder.
 void saveSnapshot(const OffscreenTarget& target, const char* name)
 {
-    const char* dir = std::getenv("KORVANTIDE_RENDER_SNAPSHOTS");
-    if (!dir) return;
+    if (snapshotDir.empty()) return;
+    const std::string& dir = snapshotDir;
     auto pixels = target.read();
     std::vector<Rgba> flipped(pixels.size());
     for (int y = 0; y < target.height(); ++y)
