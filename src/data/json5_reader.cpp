@@ -106,9 +106,24 @@ private:
     }
 
     // Takes bytes straight from the buffer (only while nothing is pushed back): those in class
-    // `cls` when keepWhileSet, else those outside it; appends them to `out` when given.
-    // Returns how many were taken.
-    std::size_t takeRun(unsigned char cls, bool keepWhileSet, std::string* out);
+    // `cls` when Keep, else those outside it; appends them to `out` when given. Returns how
+    // many were taken.
+    template <unsigned char cls, bool Keep>
+    [[gnu::always_inline]] std::size_t takeRun(std::string* out)
+    {
+        if (r_.pushedBack) return 0;
+        const unsigned char* start = in_.cursor();
+        const unsigned char* p = start;
+        const unsigned char* end = in_.limit();
+        while (p != end && ((byteClasses.of[*p] & cls) != 0) == Keep) ++p;
+        std::size_t count = static_cast<std::size_t>(p - start);
+        if (count) {
+            if (out) out->append(reinterpret_cast<const char*>(start), count);
+            r_.lastChar = p[-1];
+            in_.skip(count);
+        }
+        return count;
+    }
 
     void skipWhitespace();
     void skipComment();
@@ -130,30 +145,17 @@ private:
     std::string number_;  // number text being gathered
 };
 
-std::size_t Parser::takeRun(unsigned char cls, bool keepWhileSet, std::string* out)
-{
-    if (r_.pushedBack) return 0;
-    const unsigned char* start = in_.cursor();
-    const unsigned char* p = start;
-    const unsigned char* end = in_.limit();
-    if (keepWhileSet)
-        while (p != end && (byteClasses.of[*p] & cls)) ++p;
-    else
-        while (p != end && !(byteClasses.of[*p] & cls)) ++p;
-    std::size_t count = static_cast<std::size_t>(p - start);
-    if (count) {
-        if (out) out->append(reinterpret_cast<const char*>(start), count);
-        r_.lastChar = p[-1];
-        in_.skip(count);
-    }
-    return count;
-}
-
 void Parser::skipWhitespace()
 {
     if (failed()) return;
     for (;;) {
-        takeRun(Space, true, nullptr);
+        if (!r_.pushedBack) {
+            takeRun<Space, true>(nullptr);
+            // The byte that ends the run is left in the stream rather than read and pushed
+            // back: the next read sees the same byte either way, and nothing pushes back
+            // right after skipping.
+            if (!in_.atEnd() && in_.look() != '/') return;
+        }
         unsigned char c = readChar();
         if (failed()) {
             // Ending while skipping is not an error.
@@ -349,7 +351,7 @@ void Parser::parseString(unsigned char closeQuote, std::string& out)
 {
     out.clear();
     for (;;) {
-        takeRun(StringStop, false, &out);
+        takeRun<StringStop, false>(&out);
         unsigned char c = readChar();
         if (failed()) break;
         if (c == closeQuote) return;
@@ -435,7 +437,7 @@ void Parser::parseMemberName(std::string& out)
             break;
         }
         out.push_back(static_cast<char>(c));
-        takeRun(NameStop, false, &out);
+        takeRun<NameStop, false>(&out);
         c = readChar();
         if (failed()) break;
     }
@@ -463,7 +465,7 @@ void Parser::parseHex(bool negative, JsonValue& value)
 
 unsigned char Parser::readDigits()
 {
-    takeRun(Digit, true, &number_);
+    takeRun<Digit, true>(&number_);
     unsigned char c = readChar();
     while (!failed() && isDigit(c)) {  // the slow path, when the run could not be taken
         number_.push_back(static_cast<char>(c));

@@ -1,8 +1,11 @@
-// JsonMembers storage and JsonValue equality. Members are heap nodes in insertion order, so
-// references to them are stable; maps past a handful of members get a hash index of names.
+// JsonMembers storage and JsonValue equality. Members sit in a chain of blocks in insertion
+// order, so references to them are stable; maps past a few members get a hash index of names.
 #include "data/json_value.h"
 
-#include <unordered_map>
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <vector>
 
 // Built before every other static object of the program (the recording is read during static
 // initialisation and its lookups answer with this value). GCC initialises it as a constant;
@@ -11,28 +14,50 @@ __attribute__((init_priority(101))) const JsonValue sharedNull{};
 
 namespace {
 
-// Up to this many members a linear scan of a few short names beats hashing the name.
-constexpr std::size_t linearSearchLimit = 8;
+// Up to this many members a linear scan of short names beats hashing the name.
+constexpr std::size_t linearSearchLimit = 16;
+// Blocks grow with the map (each about as large as all before it), up to this many entries.
+constexpr uint32_t largestBlock = 256;
+
+static_assert(alignof(JsonMembers::value_type) <= alignof(JsonMemberBlock));
+static_assert(sizeof(JsonMemberBlock) % alignof(JsonMembers::value_type) == 0);
+
+std::size_t hashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
 
 }  // namespace
 
-// Name to node; the keys view the names held by the nodes themselves, which never move.
+// Open addressing over entry pointers, at most half full; the names are the entries' own.
 struct JsonMembers::Index {
-    std::unordered_map<std::string_view, JsonMemberNode*> byName;
+    std::vector<value_type*> slots;
+
+    void insert(value_type* entry)
+    {
+        std::size_t mask = slots.size() - 1;
+        std::size_t i = hashName(entry->first) & mask;
+        while (slots[i]) i = (i + 1) & mask;
+        slots[i] = entry;
+    }
+    value_type* find(std::string_view name) const
+    {
+        std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hashName(name) & mask; slots[i]; i = (i + 1) & mask)
+            if (slots[i]->first == name) return slots[i];
+        return nullptr;
+    }
+    void rebuild(JsonMemberBlock* head, std::size_t capacity)
+    {
+        slots.assign(capacity, nullptr);
+        for (JsonMemberBlock* b = head; b; b = b->next)
+            for (uint32_t i = 0; i < b->used; ++i) insert(&b->entries()[i]);
+    }
 };
 
 JsonMembers::JsonMembers(const JsonMembers& other)
 {
-    for (const auto& [name, value] : other) member(name) = value;
+    for (const auto& [name, value] : other) insertNew(name).second = value;
 }
 
-JsonMembers::JsonMembers(JsonMembers&& other) noexcept
-    : first_(std::exchange(other.first_, nullptr)),
-      last_(std::exchange(other.last_, nullptr)),
-      count_(std::exchange(other.count_, 0)),
-      index_(std::exchange(other.index_, nullptr))
-{
-}
+JsonMembers::JsonMembers(JsonMembers&& other) noexcept : head_(std::exchange(other.head_, nullptr)) {}
 
 JsonMembers& JsonMembers::operator=(const JsonMembers& other)
 {
@@ -47,10 +72,7 @@ JsonMembers& JsonMembers::operator=(JsonMembers&& other) noexcept
 {
     if (this != &other) {
         clear();
-        first_ = std::exchange(other.first_, nullptr);
-        last_ = std::exchange(other.last_, nullptr);
-        count_ = std::exchange(other.count_, 0);
-        index_ = std::exchange(other.index_, nullptr);
+        head_ = std::exchange(other.head_, nullptr);
     }
     return *this;
 }
@@ -59,46 +81,79 @@ JsonMembers::~JsonMembers() { clear(); }
 
 void JsonMembers::clear()
 {
-    // Iterative over the siblings; nesting depth is bounded by the reader.
-    JsonMemberNode* node = first_;
-    while (node) {
-        JsonMemberNode* next = node->next;
-        delete node;
-        node = next;
+    if (!head_) return;
+    delete head_->index;
+    JsonMemberBlock* block = head_;
+    head_ = nullptr;
+    while (block) {
+        JsonMemberBlock* next = block->next;
+        value_type* entries = block->entries();
+        for (uint32_t i = 0; i < block->used; ++i) entries[i].~value_type();
+        block->~JsonMemberBlock();
+        ::operator delete(block);
+        block = next;
     }
-    first_ = last_ = nullptr;
-    count_ = 0;
-    delete index_;
-    index_ = nullptr;
 }
 
-JsonMemberNode* JsonMembers::findNode(std::string_view name) const
+JsonMembers::value_type* JsonMembers::findEntry(std::string_view name) const
 {
-    if (index_) {
-        auto it = index_->byName.find(name);
-        return it == index_->byName.end() ? nullptr : it->second;
+    if (!head_) return nullptr;
+    if (head_->index) return head_->index->find(name);
+    for (JsonMemberBlock* b = head_; b; b = b->next) {
+        value_type* entries = b->entries();
+        for (uint32_t i = 0; i < b->used; ++i)
+            if (entries[i].first == name) return &entries[i];
     }
-    for (JsonMemberNode* node = first_; node; node = node->next)
-        if (node->entry.first == name) return node;
     return nullptr;
+}
+
+JsonMembers::value_type& JsonMembers::insertNew(std::string_view name)
+{
+    JsonMemberBlock* last = head_ ? head_->last : nullptr;
+    if (!last || last->used == last->capacity) {
+        std::size_t count = head_ ? head_->count : 0;
+        uint32_t capacity = static_cast<uint32_t>(std::clamp<std::size_t>(count, 2, largestBlock));
+        void* raw = ::operator new(sizeof(JsonMemberBlock) + capacity * sizeof(value_type));
+        auto* block = new (raw) JsonMemberBlock{};
+        block->capacity = capacity;
+        if (last)
+            last->next = block;
+        else
+            head_ = block;
+        head_->last = last = block;
+    }
+    value_type* entry = new (&last->entries()[last->used]) value_type(std::string(name), JsonValue());
+    ++last->used;
+    std::size_t count = ++head_->count;
+
+    if (Index* index = head_->index) {
+        if (count * 2 > index->slots.size())
+            index->rebuild(head_, index->slots.size() * 2);
+        else
+            index->insert(entry);
+    } else if (count > linearSearchLimit) {
+        head_->index = new Index;
+        head_->index->rebuild(head_, std::bit_ceil(count * 4));
+    }
+    return *entry;
 }
 
 const JsonValue& JsonMembers::get(std::string_view name) const
 {
-    JsonMemberNode* node = findNode(name);
-    return node ? node->entry.second : sharedNull;
+    value_type* entry = findEntry(name);
+    return entry ? entry->second : sharedNull;
 }
 
 const JsonValue* JsonMembers::find(std::string_view name) const
 {
-    JsonMemberNode* node = findNode(name);
-    return node ? &node->entry.second : nullptr;
+    value_type* entry = findEntry(name);
+    return entry ? &entry->second : nullptr;
 }
 
 JsonValue* JsonMembers::find(std::string_view name)
 {
-    JsonMemberNode* node = findNode(name);
-    return node ? &node->entry.second : nullptr;
+    value_type* entry = findEntry(name);
+    return entry ? &entry->second : nullptr;
 }
 
 const JsonMembers* JsonMembers::findObject(std::string_view name) const
@@ -115,24 +170,8 @@ JsonMembers* JsonMembers::findObject(std::string_view name)
 
 JsonValue& JsonMembers::member(std::string_view name)
 {
-    if (JsonMemberNode* node = findNode(name)) return node->entry.second;
-
-    auto* node = new JsonMemberNode{{std::string(name), JsonValue()}, nullptr};
-    if (last_)
-        last_->next = node;
-    else
-        first_ = node;
-    last_ = node;
-    ++count_;
-
-    if (index_) {
-        index_->byName.emplace(node->entry.first, node);
-    } else if (count_ > linearSearchLimit) {
-        index_ = new Index;
-        index_->byName.reserve(count_ * 2);
-        for (JsonMemberNode* n = first_; n; n = n->next) index_->byName.emplace(n->entry.first, n);
-    }
-    return node->entry.second;
+    if (value_type* entry = findEntry(name)) return entry->second;
+    return insertNew(name).second;
 }
 
 bool operator==(const JsonMembers& a, const JsonMembers& b)

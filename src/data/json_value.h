@@ -22,14 +22,15 @@ enum JsonKind : int32_t {
 };
 
 class JsonValue;
-struct JsonMemberNode;
+struct JsonMemberBlock;
 
 // The members of an object value: names unique, compared byte for byte (nothing trimmed or
 // folded). Iteration follows the order in which names were first inserted, so the writer's
 // output follows the input and two saves of the same value are byte-identical. References
 // returned by member() and find() stay valid until the map is cleared or destroyed, however
-// many members are added afterwards. Small maps are searched linearly; larger ones build a
-// hash index on the side.
+// many members are added afterwards: members live in blocks that never move, a few
+// allocations per object rather than one per member. Small maps are searched linearly;
+// larger ones build a hash index on the side.
 class JsonMembers {
 public:
     using value_type = std::pair<const std::string, JsonValue>;
@@ -44,16 +45,20 @@ public:
         using pointer = std::conditional_t<Const, const value_type*, value_type*>;
 
         Iterator() = default;
-        explicit Iterator(JsonMemberNode* node) : node_(node) {}
-        operator Iterator<true>() const { return Iterator<true>(node_); }
+        explicit Iterator(JsonMemberBlock* block) : block_(block) {}
+        operator Iterator<true>() const { return Iterator<true>(block_, slot_); }
         reference operator*() const;
         pointer operator->() const { return &**this; }
         Iterator& operator++();
         Iterator operator++(int) { Iterator old = *this; ++*this; return old; }
-        friend bool operator==(Iterator a, Iterator b) { return a.node_ == b.node_; }
+        friend bool operator==(Iterator a, Iterator b) { return a.block_ == b.block_ && a.slot_ == b.slot_; }
 
     private:
-        JsonMemberNode* node_ = nullptr;
+        template <bool>
+        friend class Iterator;
+        Iterator(JsonMemberBlock* block, uint32_t slot) : block_(block), slot_(slot) {}
+        JsonMemberBlock* block_ = nullptr;
+        uint32_t slot_ = 0;
     };
     using iterator = Iterator<false>;
     using const_iterator = Iterator<true>;
@@ -78,26 +83,28 @@ public:
     // The member of that name, inserted as JsonNull (at the end of the order) when missing.
     JsonValue& member(std::string_view name);
 
-    std::size_t size() const { return count_; }
-    bool empty() const { return count_ == 0; }
+    std::size_t size() const;
+    bool empty() const { return head_ == nullptr; }
     void clear();
 
-    iterator begin() { return iterator(first_); }
+    iterator begin() { return iterator(head_); }
     iterator end() { return iterator(); }
-    const_iterator begin() const { return const_iterator(first_); }
+    const_iterator begin() const { return const_iterator(head_); }
     const_iterator end() const { return const_iterator(); }
 
     // Same names with equal values; the order of insertion does not matter.
     friend bool operator==(const JsonMembers& a, const JsonMembers& b);
 
-private:
     struct Index;
-    JsonMemberNode* findNode(std::string_view name) const;
 
-    JsonMemberNode* first_ = nullptr;
-    JsonMemberNode* last_ = nullptr;
-    std::size_t count_ = 0;
-    Index* index_ = nullptr;  // owned; built once the map outgrows a linear search
+private:
+    value_type* findEntry(std::string_view name) const;
+    // Adds a member known to be new.
+    value_type& insertNew(std::string_view name);
+
+    // The first block of the chain, which also keeps the chain's bookkeeping; none while the
+    // map is empty, so a value that is no object pays one pointer for its members.
+    JsonMemberBlock* head_ = nullptr;
 };
 
 // One JSON value. Every value carries all seven fields whatever its kind; only the field that
@@ -156,21 +163,34 @@ public:
 // is there for readers that run during static initialisation; nothing ever writes to it.
 extern const JsonValue sharedNull;
 
-struct JsonMemberNode {
-    JsonMembers::value_type entry;
-    JsonMemberNode* next = nullptr;
+// A run of members in insertion order: a header followed by `capacity` entries, the first
+// `used` of them constructed. The chain's first block also holds the last block, the member
+// count and the hash index (owned; built once the map outgrows a linear search).
+struct JsonMemberBlock {
+    JsonMemberBlock* next = nullptr;
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    JsonMemberBlock* last = nullptr;
+    std::size_t count = 0;
+    struct JsonMembers::Index* index = nullptr;
+    JsonMembers::value_type* entries() { return reinterpret_cast<JsonMembers::value_type*>(this + 1); }
 };
+
+inline std::size_t JsonMembers::size() const { return head_ ? head_->count : 0; }
 
 template <bool Const>
 inline typename JsonMembers::Iterator<Const>::reference JsonMembers::Iterator<Const>::operator*() const
 {
-    return node_->entry;
+    return block_->entries()[slot_];
 }
 
 template <bool Const>
 inline JsonMembers::Iterator<Const>& JsonMembers::Iterator<Const>::operator++()
 {
-    node_ = node_->next;
+    if (++slot_ == block_->used) {
+        block_ = block_->next;
+        slot_ = 0;
+    }
     return *this;
 }
 
