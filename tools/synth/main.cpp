@@ -41,7 +41,12 @@ bool writeWav(const char* path, const std::vector<int16_t>& pcm)
     u16(16);
     out.write("data", 4);
     u32(bytes);
-    for (int16_t s : pcm) u16(uint16_t(s));
+    std::vector<unsigned char> data(pcm.size() * 2);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        data[2 * i] = uint8_t(uint16_t(pcm[i]));
+        data[2 * i + 1] = uint8_t(uint16_t(pcm[i]) >> 8);
+    }
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
     return bool(out);
 }
 
@@ -91,7 +96,8 @@ int compare(const char* originalPath, const char* decodedPath, bool loop)
     }
     double errorSum = 0.0, peak = 0.0;
     for (size_t i = 0; i < decoded.size(); ++i) {
-        errorSum += std::pow(double(decoded[i]) - original[i], 2);
+        const double e = double(decoded[i]) - original[i];
+        errorSum += e * e;
         peak = std::max(peak, std::fabs(double(decoded[i])));
     }
     std::printf("decoded peak %.2f dBFS, coding error RMS %.1f of 32768\n", dbfs(peak / 32768.0),
@@ -101,12 +107,16 @@ int compare(const char* originalPath, const char* decodedPath, bool loop)
         for (size_t i = 1; i < decoded.size(); ++i) steps[i - 1] = std::abs(decoded[i] - decoded[i - 1]);
         const int seam = std::abs(decoded.front() - decoded.back());
         const size_t below = size_t(std::count_if(steps.begin(), steps.end(), [&](int s) { return s < seam; }));
-        std::sort(steps.begin(), steps.end());
+        auto rank = [&](size_t k) {
+            std::nth_element(steps.begin(), steps.begin() + std::ptrdiff_t(k), steps.end());
+            return steps[k];
+        };
         const int originalSeam = std::abs(original.front() - original.back());
+        const int median = rank(steps.size() / 2), high = rank(steps.size() * 999 / 1000);
         std::printf("loop seam: decoded last-to-first step %d (rendered %d); %.1f%% of the track's steps are "
                     "smaller; median step %d, 99.9th percentile %d, largest %d\n",
-                    seam, originalSeam, 100.0 * double(below) / double(steps.size()), steps[steps.size() / 2],
-                    steps[steps.size() * 999 / 1000], steps.back());
+                    seam, originalSeam, 100.0 * double(below) / double(steps.size()), median, high,
+                    *std::max_element(steps.begin(), steps.end()));
     }
     return 0;
 }

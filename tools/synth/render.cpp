@@ -88,6 +88,17 @@ double polyBlep(double t, double dt)
     return 0.0;
 }
 
+// sin(2 pi x) for x in cycles: an odd Taylor polynomial on the quarter wave (error below 6e-8),
+// several times cheaper than the library's and exactly the same on every machine.
+double sinCycles(double x)
+{
+    x -= std::floor(x + 0.5);  // -0.5 .. 0.5
+    if (x > 0.25) x = 0.5 - x;
+    else if (x < -0.25) x = -0.5 - x;
+    const double t = 2.0 * kPi * x, t2 = t * t;
+    return t * (1.0 + t2 * (-1.0 / 6 + t2 * (1.0 / 120 + t2 * (-1.0 / 5040 + t2 * (1.0 / 362880 + t2 * (-1.0 / 39916800))))));
+}
+
 // Attack (linear), decay (exponential towards sustain), release (exponential, shaped to reach
 // exactly zero at its end so that no note stops with a click).
 struct Envelope {
@@ -158,6 +169,8 @@ void renderTone(const Instrument& in, const Voice& v, std::vector<float>& out)
             if (n > 0) fm *= fmDecay;
         }
         double dtBase = v.freq * pitchFactor / kSr;
+        // The FM modulator's phase offset for the carrier, in cycles.
+        const double modulation = in.kind == InstrumentKind::Fm ? fm * sinCycles(modPhase) / (2 * kPi) : 0.0;
         double s = 0.0;
         for (int j = 0; j < oscCount; ++j) {
             double dt = dtBase * detune[j];
@@ -172,8 +185,8 @@ void renderTone(const Instrument& in, const Voice& v, std::vector<float>& out)
                 break;
             }
             case InstrumentKind::Triangle: s += 4.0 * std::fabs(p - 0.5) - 1.0; break;
-            case InstrumentKind::Sine: s += std::sin(2 * kPi * p); break;
-            case InstrumentKind::Fm: s += std::sin(2 * kPi * p + fm * std::sin(2 * kPi * modPhase)); break;
+            case InstrumentKind::Sine: s += sinCycles(p); break;
+            case InstrumentKind::Fm: s += sinCycles(p + modulation); break;
             default: break;
             }
             p += dt;
@@ -185,7 +198,7 @@ void renderTone(const Instrument& in, const Voice& v, std::vector<float>& out)
         }
         double y = filter.run(s);
         double amp = env.next(n);
-        if (in.tremolo > 0) amp *= 1.0 - in.tremolo * 0.5 * (1.0 + std::sin(2 * kPi * in.trate * double(n) / kSr));
+        if (in.tremolo > 0) amp *= 1.0 - in.tremolo * 0.5 * (1.0 + sinCycles(in.trate * double(n) / kSr));
         out[size_t(v.start + n)] += float(y * amp * level);
     }
 }
@@ -235,6 +248,25 @@ void renderPluck(const Instrument& in, const Voice& v, std::vector<float>& out)
     }
 }
 
+// exp(-t / tau) sampled at the output rate, one multiplication a sample.
+struct Decay {
+    double value = 1.0, factor;
+    explicit Decay(double tau) : factor(std::exp(-1.0 / (tau * kSr))) {}
+    double next()
+    {
+        double v = value;
+        value *= factor;
+        return v;
+    }
+};
+
+// tanh's Pade approximant, close enough below |x| = 3 and clamped beyond.
+double softSaturate(double x)
+{
+    x = std::clamp(x, -3.0, 3.0);
+    return x * (27.0 + x * x) / (27.0 + 9.0 * x * x);
+}
+
 void renderDrum(const Instrument& in, const Voice& v, std::vector<float>& out)
 {
     const double tune = in.tune, len = in.length;
@@ -255,86 +287,83 @@ void renderDrum(const Instrument& in, const Voice& v, std::vector<float>& out)
     const int64_t limit = std::min<int64_t>(frames, int64_t(out.size()) - v.start);
     Noise noise(v.seed);
     Svf a, b;
+    // Each lane's envelopes: body, noise and pitch sweeps, as decays from the hit.
+    Decay d1(1.0), d2(1.0), d3(1.0);
     switch (v.lane) {
-    case DrumLane::Snare: a.set(1800 * tune, 0.1); break;
-    case DrumLane::Hat: a.set(7500 * tune, 0.2); break;
-    case DrumLane::OpenHat: a.set(6500 * tune, 0.2); break;
-    case DrumLane::Clap: a.set(1200 * tune, 0.55); break;
-    case DrumLane::Shaker: a.set(5500 * tune, 0.1); break;
-    case DrumLane::Crash: a.set(4200 * tune, 0.1); b.set(9000 * tune, 0.0); break;
-    case DrumLane::Rim: a.set(2500 * tune, 0.6); break;
-    default: break;
+    case DrumLane::Kick: d1 = Decay(0.03); d2 = Decay(0.16 * len); d3 = Decay(0.0015); break;
+    case DrumLane::Snare: a.set(1800 * tune, 0.1); d1 = Decay(0.01); d2 = Decay(0.045); d3 = Decay(0.07 * len); break;
+    case DrumLane::Hat: a.set(7500 * tune, 0.2); d1 = Decay(0.016 * len); break;
+    case DrumLane::OpenHat: a.set(6500 * tune, 0.2); d1 = Decay(0.11 * len); break;
+    case DrumLane::Clap: a.set(1200 * tune, 0.55); d1 = Decay(0.004); d2 = Decay(0.07 * len); break;
+    case DrumLane::TomLow:
+    case DrumLane::TomHigh: d1 = Decay(0.05); d2 = Decay(0.17 * len); d3 = Decay(0.004); break;
+    case DrumLane::Shaker: a.set(5500 * tune, 0.1); d1 = Decay(0.035 * len); break;
+    case DrumLane::Crash: a.set(4200 * tune, 0.1); b.set(9000 * tune, 0.0); d1 = Decay(0.55 * len); break;
+    case DrumLane::Rim: a.set(2500 * tune, 0.6); d1 = Decay(0.01); break;
     }
+    // The clap's three quick bursts, 11 ms apart, restart its first decay.
+    const int64_t clapBurst = int64_t(0.011 * kSr), clapTail = int64_t(0.03 * kSr);
     double phase = 0.0;
     const double level = in.gain * v.velocity;
     for (int64_t n = 0; n < limit; ++n) {
-        const double t = double(n) / kSr;
         // A short linear fade at the end of every hit keeps long decays from stopping abruptly.
         const double fade = std::min(1.0, double(frames - n) / 96.0);
         double s = 0.0;
         switch (v.lane) {
         case DrumLane::Kick: {
-            double f = tune * (46.0 + 120.0 * std::exp(-t / 0.03));
-            phase += f / kSr;
-            double body = std::sin(2 * kPi * phase) * std::exp(-t / (0.16 * len));
-            double click = 0.35 * noise.next() * std::exp(-t / 0.0015);
-            s = std::tanh(1.6 * body) + click;
+            phase += tune * (46.0 + 120.0 * d1.next()) / kSr;
+            double body = sinCycles(phase) * d2.next();
+            s = softSaturate(1.6 * body) + 0.35 * noise.next() * d3.next();
             break;
         }
         case DrumLane::Snare: {
-            double f = tune * (180.0 + 40.0 * std::exp(-t / 0.01));
-            phase += f / kSr;
-            double body = std::sin(2 * kPi * phase) * std::exp(-t / 0.045);
+            phase += tune * (180.0 + 40.0 * d1.next()) / kSr;
             double high;
             a.run(noise.next(), nullptr, &high);
-            s = 0.6 * body + 0.5 * high * std::exp(-t / (0.07 * len));
+            s = 0.6 * sinCycles(phase) * d2.next() + 0.5 * high * d3.next();
             break;
         }
         case DrumLane::Hat:
         case DrumLane::OpenHat: {
             double high;
             a.run(noise.next(), nullptr, &high);
-            double tau = v.lane == DrumLane::Hat ? 0.016 : 0.11;
-            s = 0.6 * high * std::exp(-t / (tau * len));
+            s = 0.6 * high * d1.next();
             break;
         }
         case DrumLane::Clap: {
             double band;
             a.run(noise.next(), &band, nullptr);
-            double e = 0.0;
-            for (double at : {0.0, 0.011, 0.022})
-                if (t >= at) e = std::max(e, std::exp(-(t - at) / 0.004));
-            if (t >= 0.03) e = std::max(e, 0.6 * std::exp(-(t - 0.03) / (0.07 * len)));
+            if (n == clapBurst || n == 2 * clapBurst) d1.value = 1.0;
+            double e = d1.next();
+            if (n >= clapTail) e = std::max(e, 0.6 * d2.next());
             s = 2.2 * band * e;
             break;
         }
         case DrumLane::TomLow:
         case DrumLane::TomHigh: {
             double base = v.lane == DrumLane::TomLow ? 100.0 : 160.0;
-            double f = tune * base * (1.0 + 0.45 * std::exp(-t / 0.05));
-            phase += f / kSr;
-            s = std::sin(2 * kPi * phase) * std::exp(-t / (0.17 * len)) + 0.1 * noise.next() * std::exp(-t / 0.004);
+            phase += tune * base * (1.0 + 0.45 * d1.next()) / kSr;
+            s = sinCycles(phase) * d2.next() + 0.1 * noise.next() * d3.next();
             break;
         }
         case DrumLane::Shaker: {
             double high;
             a.run(noise.next(), nullptr, &high);
-            double e = std::min(1.0, t / 0.008) * std::exp(-t / (0.035 * len));
-            s = 0.5 * high * e;
+            s = 0.5 * high * std::min(1.0, double(n) / (0.008 * kSr)) * d1.next();
             break;
         }
         case DrumLane::Crash: {
             double high, high2;
             a.run(noise.next(), nullptr, &high);
             b.run(high, nullptr, &high2);
-            s = (0.35 * high + 0.35 * high2) * std::exp(-t / (0.55 * len)) * std::min(1.0, t / 0.002);
+            s = (0.35 * high + 0.35 * high2) * d1.next() * std::min(1.0, double(n) / (0.002 * kSr));
             break;
         }
         case DrumLane::Rim: {
             phase += 1650.0 * tune / kSr;
             double band;
             a.run(noise.next(), &band, nullptr);
-            s = (0.6 * std::sin(2 * kPi * phase) + 0.8 * band) * std::exp(-t / 0.01);
+            s = (0.6 * sinCycles(phase) + 0.8 * band) * d1.next();
             break;
         }
         }
