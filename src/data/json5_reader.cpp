@@ -133,6 +133,8 @@ private:
     void parseArray(JsonValue& value);
     void parseString(unsigned char closeQuote, std::string& out);
     void parseMemberName(std::string& out);
+    // After backslash and 'u': four hexadecimal digits, then Unsupported (no wide characters).
+    void rejectUnicodeEscape();
     void parseNumber(unsigned char first, JsonValue& value);
     void parseHex(bool negative, JsonValue& value);
     // Appends the digits that follow to number_; returns the first byte after them.
@@ -379,15 +381,7 @@ void Parser::parseString(unsigned char closeQuote, std::string& out)
             break;
         }
         if (e == 'u') {
-            for (int i = 0; i < 4; ++i) {
-                if (readHexDigit() < 0) {
-                    raise(JsonError::Syntax,
-                          quoted("Invalid unicode escape code, expected 4 hexadecimal digits, not ",
-                                 r_.lastChar, "."));
-                    break;
-                }
-            }
-            raise(JsonError::Unsupported, unsupportedMessage);
+            rejectUnicodeEscape();
             break;
         }
         if (e == '\r') {
@@ -402,6 +396,18 @@ void Parser::parseString(unsigned char closeQuote, std::string& out)
         out.push_back(static_cast<char>(e));
     }
     out.clear();
+}
+
+void Parser::rejectUnicodeEscape()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (readHexDigit() < 0) {
+            raise(JsonError::Syntax,
+                  quoted("Invalid unicode escape code, expected 4 hexadecimal digits, not ", r_.lastChar, "."));
+            return;
+        }
+    }
+    raise(JsonError::Unsupported, unsupportedMessage);
 }
 
 void Parser::parseMemberName(std::string& out)
@@ -425,15 +431,7 @@ void Parser::parseMemberName(std::string& out)
                 raise(JsonError::Syntax, "Unexpected '\\'.");
                 break;
             }
-            for (int i = 0; i < 4; ++i) {
-                if (readHexDigit() < 0) {
-                    raise(JsonError::Syntax,
-                          quoted("Invalid unicode escape code, expected 4 hexadecimal digits, not ",
-                                 r_.lastChar, "."));
-                    break;
-                }
-            }
-            raise(JsonError::Unsupported, unsupportedMessage);
+            rejectUnicodeEscape();
             break;
         }
         out.push_back(static_cast<char>(c));
