@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -617,6 +618,10 @@ bool readFileBytes(const std::string& path, std::string& bytes)
     bytes.clear();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
+    // One allocation for a regular file; anything else (a pipe) grows as it is read.
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (!error) bytes.reserve(static_cast<std::size_t>(size));
     bool ok = true;
     char block[1 << 16];
     for (;;) {
