@@ -1,7 +1,8 @@
 // drawSprite (seven uniform updates by name, one texture and sampler binding, one draw) against
 // a hand-written loop that issues the same GL calls with locations looked up in advance, for
 // the same sprites, in the full-screen window. The clear and finish of each frame are left out.
-// Run under a display (Xvfb + llvmpipe in CI); compare.py prints the ratio per sprite count.
+// BM_SideBySide times both in every iteration for the ratio. Run under a display (Xvfb +
+// llvmpipe in CI); compare.py prints the ratio per sprite count.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,16 +104,67 @@ void endFrame(benchmark::State& state)
     state.ResumeTiming();
 }
 
+void drawSpritesOurWay(size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const SpriteParams& s = sprites[i];
+        drawSprite(textures[s.texture], s.mirrorX, true, 0, 1, 0.9, 1.1, 1, 0.95, 0.9, s.position,
+                   s.size, s.pivot, {1, 1}, s.angle, s.zOffset);
+    }
+}
+
+// The locations and unit a hand-written loop would have looked up once, in advance.
+struct HandLocations {
+    GLint dest, posCosSin, flags, zOffset, colour, tint;
+    GLuint unit;
+};
+
+HandLocations handLocations()
+{
+    // The same material state and program, made current once, as drawSprite leaves them.
+    drawSprite(textures[0], false, true, 0, 1, 1, 1, 1, 1, 1, {0, 0}, {1, 1}, {0.5, 0}, {1, 1}, 0, 0);
+    auto location = [](const char* name) {
+        return spriteProgram.uniforms[size_t(spriteProgram.findUniform(name))].location;
+    };
+    return {location("uDestMinAndSize"), location("uPosCosSin"), location("uMirrorFlags"),
+            location("zOffset"), location("uGammaGainSaturation"), location("uTint"),
+            GLuint(spriteProgram.uniforms[size_t(spriteProgram.findUniform("uTexture"))].unit)};
+}
+
+void drawSpritesByHand(const HandLocations& l, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const SpriteParams& s = sprites[i];
+        const double w = s.size.x, h = s.size.y;
+        const double px = s.mirrorX ? 1.0 - s.pivot.x : s.pivot.x;
+        const double a = s.angle * 3.14159265359 / -180.0;
+        const GLfloat d[4] = {float(-(px * w)), float(-(s.pivot.y * h)), float(w), float(h)};
+        const GLfloat p[4] = {float(s.position.x), float(s.position.y), float(std::cos(a)),
+                              float(std::sin(a))};
+        const GLuint f = uint32_t(s.mirrorX) + 2u;
+        const GLfloat z = float(s.zOffset);
+        const GLfloat c[3] = {1, 0.9f, 1.1f};
+        const GLfloat t[3] = {1, 0.95f, 0.9f};
+        glUniform4fv(l.dest, 1, d);
+        glUniform4fv(l.posCosSin, 1, p);
+        glUniform1uiv(l.flags, 1, &f);
+        glBindTextureUnit(l.unit, textures[s.texture].id);
+        glBindSampler(l.unit, spriteSampler.id);
+        glUniform1fv(l.zOffset, 1, &z);
+        glUniform3fv(l.colour, 1, c);
+        glUniform3fv(l.tint, 1, t);
+        glBindVertexArray(quadMesh.id);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glBindVertexArray(0);
+    }
+}
+
 void BM_DrawSprite(benchmark::State& state)
 {
     if (!ready()) { state.SkipWithError("no display"); return; }
     const size_t count = size_t(state.range(0));
     for (auto _ : state) {
-        for (size_t i = 0; i < count; ++i) {
-            const SpriteParams& s = sprites[i];
-            drawSprite(textures[s.texture], s.mirrorX, true, 0, 1, 0.9, 1.1, 1, 0.95, 0.9,
-                       s.position, s.size, s.pivot, {1, 1}, s.angle, s.zOffset);
-        }
+        drawSpritesOurWay(count);
         endFrame(state);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
@@ -120,43 +173,45 @@ void BM_DrawSprite(benchmark::State& state)
 void BM_HandWrittenGL(benchmark::State& state)
 {
     if (!ready()) { state.SkipWithError("no display"); return; }
-    // The same material state and program, made current once, as drawSprite leaves them.
-    drawSprite(textures[0], false, true, 0, 1, 1, 1, 1, 1, 1, {0, 0}, {1, 1}, {0.5, 0}, {1, 1}, 0, 0);
-    auto location = [](const char* name) {
-        return spriteProgram.uniforms[size_t(spriteProgram.findUniform(name))].location;
-    };
-    const GLint dest = location("uDestMinAndSize"), posCosSin = location("uPosCosSin"),
-                flags = location("uMirrorFlags"), zOffset = location("zOffset"),
-                colour = location("uGammaGainSaturation"), tint = location("uTint");
-    const GLuint unit = GLuint(spriteProgram.uniforms[size_t(spriteProgram.findUniform("uTexture"))].unit);
+    const HandLocations l = handLocations();
     const size_t count = size_t(state.range(0));
     for (auto _ : state) {
-        for (size_t i = 0; i < count; ++i) {
-            const SpriteParams& s = sprites[i];
-            const double w = s.size.x, h = s.size.y;
-            const double px = s.mirrorX ? 1.0 - s.pivot.x : s.pivot.x;
-            const double a = s.angle * 3.14159265359 / -180.0;
-            const GLfloat d[4] = {float(-(px * w)), float(-(s.pivot.y * h)), float(w), float(h)};
-            const GLfloat p[4] = {float(s.position.x), float(s.position.y), float(std::cos(a)), float(std::sin(a))};
-            const GLuint f = uint32_t(s.mirrorX) + 2u;
-            const GLfloat z = float(s.zOffset);
-            const GLfloat c[3] = {1, 0.9f, 1.1f};
-            const GLfloat t[3] = {1, 0.95f, 0.9f};
-            glUniform4fv(dest, 1, d);
-            glUniform4fv(posCosSin, 1, p);
-            glUniform1uiv(flags, 1, &f);
-            glBindTextureUnit(unit, textures[s.texture].id);
-            glBindSampler(unit, spriteSampler.id);
-            glUniform1fv(zOffset, 1, &z);
-            glUniform3fv(colour, 1, c);
-            glUniform3fv(tint, 1, t);
-            glBindVertexArray(quadMesh.id);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-            glBindVertexArray(0);
-        }
+        drawSpritesByHand(l, count);
         endFrame(state);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+}
+
+double threadCpuMicroseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Both loops in every iteration, one frame each, timed by the thread's CPU clock: load on a
+// busy machine then falls on both alike. Reports the CPU microseconds per frame of each side
+// and their ratio as counters.
+void BM_SideBySide(benchmark::State& state)
+{
+    if (!ready()) { state.SkipWithError("no display"); return; }
+    const HandLocations l = handLocations();
+    const size_t count = size_t(state.range(0));
+    double ours = 0, hand = 0;
+    for (auto _ : state) {
+        double start = threadCpuMicroseconds();
+        drawSpritesByHand(l, count);
+        hand += threadCpuMicroseconds() - start;
+        endFrame(state);
+        start = threadCpuMicroseconds();
+        drawSpritesOurWay(count);
+        ours += threadCpuMicroseconds() - start;
+        endFrame(state);
+    }
+    const double frames = double(state.iterations());
+    state.counters["drawSprite_us"] = ours / frames;
+    state.counters["handWritten_us"] = hand / frames;
+    state.counters["ratio"] = ours / hand;
 }
 
 // Alternating runs, so drift in the machine's load hits both sides alike.
@@ -164,6 +219,7 @@ BENCHMARK(BM_HandWrittenGL)->Arg(200)->Unit(benchmark::kMicrosecond)->MinTime(1.
 BENCHMARK(BM_DrawSprite)->Arg(200)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_HandWrittenGL)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_DrawSprite)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_SideBySide)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 } // namespace
 

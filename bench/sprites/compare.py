@@ -1,23 +1,20 @@
 #!/usr/bin/env python3
-"""Runs bench_sprites (path as the first argument) and prints, per sprite count, the CPU time
-of drawSprite against the hand-written GL loop and their ratio (target: at most 1.25)."""
-import json, subprocess, sys, collections
+"""Runs bench_sprites (path as the first argument; further arguments go to it) and prints, per
+sprite count, the CPU time per frame of drawSprite and of the hand-written GL loop, measured
+side by side, and their ratio (median of 5 runs; target at most 1.25, else exit status 1)."""
+import json, subprocess, sys
 
-binary = sys.argv[1]
-extra = sys.argv[2:]
-out = subprocess.run([binary, "--benchmark_format=json", "--benchmark_repetitions=5",
-                      "--benchmark_report_aggregates_only=true", *extra],
+binary, extra = sys.argv[1], sys.argv[2:]
+out = subprocess.run([binary, "--benchmark_filter=BM_SideBySide", "--benchmark_format=json",
+                      "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true", *extra],
                      check=True, capture_output=True, text=True).stdout
-times = collections.defaultdict(dict)
+worst = 0.0
 for b in json.loads(out)["benchmarks"]:
     if b.get("aggregate_name") != "median":
         continue
-    name, count = b["run_name"].split("/")[:2]
-    times[int(count)][name] = b["cpu_time"]
-worst = 0.0
-for count in sorted(times):
-    ours, hand = times[count]["BM_DrawSprite"], times[count]["BM_HandWrittenGL"]
-    ratio = ours / hand
+    count = int(b["run_name"].split("/")[1])
+    ratio = b["ratio"]
     worst = max(worst, ratio)
-    print(f"{count:5d} sprites: drawSprite {ours:9.1f} us, hand-written {hand:9.1f} us, ratio {ratio:.3f}")
+    print(f"{count:5d} sprites/frame: drawSprite {b['drawSprite_us']:9.1f} us CPU, "
+          f"hand-written {b['handWritten_us']:9.1f} us CPU, ratio {ratio:.3f}")
 sys.exit(0 if worst <= 1.25 else 1)
