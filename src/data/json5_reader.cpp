@@ -25,6 +25,8 @@ enum : unsigned char {
     Digit = 2,      // '0' to '9'
     StringStop = 4, // bytes that end a plain run inside a quoted string
     NameStop = 8,   // bytes that end a plain run inside an unquoted member name
+    LineBreak = 16, // line feed, carriage return: the end of a line comment
+    Star = 32,      // '*': a possible end of a block comment
 };
 
 struct ByteClasses {
@@ -35,6 +37,9 @@ struct ByteClasses {
         for (int c = '0'; c <= '9'; ++c) of[c] |= Digit;
         for (unsigned char c : {'"', '\'', '\\', '\r', '\n'}) of[c] |= StringStop;
         for (unsigned char c : {':', '}', ',', '\\'}) of[c] |= NameStop;
+        of[static_cast<unsigned char>('\n')] |= LineBreak;
+        of[static_cast<unsigned char>('\r')] |= LineBreak;
+        of[static_cast<unsigned char>('*')] |= Star;
     }
 };
 constexpr ByteClasses byteClasses;
@@ -186,6 +191,7 @@ void Parser::skipComment()
     }
     if (c == '/') {
         for (;;) {
+            takeRun<LineBreak, false>(nullptr);
             c = readChar();
             if (failed()) {
                 // A last line comment needs no line break.
@@ -197,6 +203,7 @@ void Parser::skipComment()
     }
     if (c == '*') {
         for (;;) {
+            takeRun<Star, false>(nullptr);
             c = readChar();
             if (failed()) return;  // unterminated: EndOfInput stays
             while (c == '*') {
