@@ -13,6 +13,10 @@ out vec4 fragColour;
 
 const vec3 kLuma = vec3(0.2126, 0.7152, 0.0722);
 const vec3 kEmptyGlass = vec3(0.82, 0.9, 1.0);
+// The band of the glass picture that holds the drink, as fractions of its height from the
+// bottom: the fill line runs from the bottom of the drink (progress 0) to its top (1).
+const float kDrinkBottom = 0.21;
+const float kDrinkTop = 0.69;
 
 void main()
 {
@@ -26,7 +30,8 @@ void main()
     colour *= uTint;
 
     // Above the fill line the glass holds nothing: a pale, colourless picture of it.
-    if (spriteMode() == kModeGlass && vQuadCoord.y > clamp(zOffset, 0.0, 1.0))
+    if (spriteMode() == kModeGlass &&
+        vQuadCoord.y > mix(kDrinkBottom, kDrinkTop, clamp(zOffset, 0.0, 1.0)))
         colour = mix(vec3(dot(colour, kLuma)), kEmptyGlass, 0.7);
 
     fragColour = vec4(colour, 1.0);

@@ -207,7 +207,9 @@ TEST_F(SpriteDrawing, GlassFillsUpToTheProgress)
         double progress;
         Rgba low, high;  // at a quarter and at three quarters of the height
     };
-    const Case cases[] = {{0.0, empty, empty}, {0.5, full, empty}, {1.0, full, full}};
+    // The fill line runs through the drink's band (0.21 to 0.69 of the height): the glass
+    // above the drink stays empty even when full.
+    const Case cases[] = {{0.0, empty, empty}, {0.5, full, empty}, {1.0, full, empty}};
     for (const Case& c : cases) {
         target->clear();
         draw({.texture = &red, .size = {4, 4}, .mode = 3, .zOffset = c.progress});
