@@ -1,5 +1,6 @@
 // Plays an MP3 through the game's real audio path (platform device, ring, audio thread,
-// feedMusic once per 1/60 s step) for a given time, then prints what the device reported.
+// feedMusic once per 1/60 s step) for a given time after 2.5 s of silence, then prints what
+// the device reported.
 // Used by the scripts beside it: play_under_stress.sh records the result through a sound server.
 //   korvantide-play-music FILE SECONDS
 #include <cstdio>
@@ -25,13 +26,21 @@ int main(int argc, char** argv)
     gameTrack = decodeMp3(argv[1]);
     gameTrack.looping = true;
     if (gameTrack.frameCount == 0) return 1;
-    musicSelection = 2;
 
     const long stepNs = 1000000000L / 60;
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
-    const long steps = long(seconds * 60.0);
+    // As in the game: silent steps first (the loading screen), then the looping track. The lead-in
+    // also lets a sound server start the stream.
+    const long leadIn = 150;
+    const long steps = leadIn + long(seconds * 60.0);
+    const bool alsa = audioOutput.device == platform.audioDevice;
+    uint64_t underrunsBefore = 0;
     for (long i = 0; i < steps; ++i) {
+        if (i == leadIn) {
+            musicSelection = 2;
+            underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
+        }
         feedMusic();
         next.tv_nsec += stepNs;
         if (next.tv_nsec >= 1000000000L) {
@@ -40,12 +49,14 @@ int main(int argc, char** argv)
         }
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     }
-    const bool alsa = audioOutput.device == platform.audioDevice;
-    std::printf("device %s period %u buffer %u frames underruns %llu\n",
-                alsa ? "alsa" : "fallback", alsa ? alsaPeriodFrames(audioOutput.stream) : 0,
-                audioOutput.deviceBufferBytes / 8,
-                (unsigned long long)(alsa ? alsaUnderruns(audioOutput.stream) : 0));
+    // Underruns in the lead-in (a sound server starting the stream) are not the music's.
+    const uint64_t underruns = alsa ? alsaUnderruns(audioOutput.stream) - underrunsBefore : 0;
+    const uint64_t dropped = alsa ? alsaDroppedFrames(audioOutput.stream) : 0;
+    std::printf("device %s, period %u frames, buffer %u frames; while the music played: %llu underruns, "
+                "%llu frames the device refused\n",
+                alsa ? "ALSA \"default\"" : "fallback", alsa ? alsaPeriodFrames(audioOutput.stream) : 0,
+                audioOutput.deviceBufferBytes / 8, (unsigned long long)underruns, (unsigned long long)dropped);
     stopAudio();
     releaseSound(gameTrack);
-    return 0;
+    return alsa && underruns == 0 && dropped == 0 ? 0 : 1;
 }

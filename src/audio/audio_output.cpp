@@ -59,6 +59,7 @@ void resetOutput(AudioOutput& out)
     out.readPos.store(0);
     out.committedEnd = 0;
     out.writePos.store(0);
+    out.lastKept = 0;
 }
 
 } // namespace
@@ -162,11 +163,18 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
         n = std::min(queued, available);
         out.committedEnd = readPos + n * blockAlign;
         released = n > 0 ? n : available;
+        // Silence moves no counter but the clock: it is counted with the decision to play it.
+        if (n == 0) out.framesPlayed += released;
+    }
+    if (n > 0) {
+        // One contiguous run: past the end of the first view it continues in the mirror.
+        std::memcpy(target, out.ringView + (readPos & (out.ringSize - 1)), size_t(n) * blockAlign);
+        // readPos and framesPlayed move together: a feed that runs during the copy sees neither,
+        // and so lays the track out from the same point as the frames it still keeps.
+        std::lock_guard<std::mutex> guard(out.lock);
+        out.readPos.fetch_add(n * blockAlign, std::memory_order_release);
         out.framesPlayed += released;
     }
-    // One contiguous run: past the end of the first view it continues in the mirror.
-    if (n > 0) std::memcpy(target, out.ringView + (readPos & (out.ringSize - 1)), size_t(n) * blockAlign);
-    out.readPos.fetch_add(n * blockAlign, std::memory_order_release);
     device.releaseBuffer(out.stream, released, n == 0);
 }
 
@@ -190,6 +198,8 @@ WriteWindow beginWrite(AudioOutput& out)
         window.framesPlayed = out.framesPlayed;
         out.framesPlayed = 0;
     }
+    window.keptChange = (int32_t(kept) - int32_t(out.lastKept)) / int32_t(blockAlign);
+    out.lastKept = kept;
     const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
     window.destination = reinterpret_cast<float*>(out.ringView + (writePos & (out.ringSize - 1)));
     window.frameLimit = std::min(out.mixFormat.framesPerSecond / 10, (out.ringSize - kept) / blockAlign);

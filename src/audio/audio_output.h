@@ -47,17 +47,24 @@ struct AudioOutput {
     std::atomic<uint32_t> readPos{0};  // everything before it has been copied to the device
     uint32_t committedEnd = 0;         // the data before it is never rewritten
     std::atomic<uint32_t> writePos{0}; // the end of the data written so far
+    // Bytes kept by the previous beginWrite (main thread only).
+    uint32_t lastKept = 0;
 };
 
 // The process's audio output.
 extern AudioOutput audioOutput;
 
 // What beginWrite offers: frameLimit frames may be written at destination as one run (it may
-// pass into the mirror view); framesPlayed is the device's count since the previous call.
+// pass into the mirror view); framesPlayed is the device's count since the previous call, and
+// keptChange how many frames longer (or shorter) the kept part is than at that call. A track
+// that moves on by framesPlayed + keptChange writes, at destination, the frame that follows
+// the ones kept before it: the kept part is one device buffer in steady play (keptChange 0),
+// but it starts empty and shrinks when the feed was late and the ring ran low.
 struct WriteWindow {
     float* destination = nullptr;
     uint32_t frameLimit = 0;
     uint32_t framesPlayed = 0;
+    int32_t keptChange = 0;
 };
 
 // The smallest power of two at least max(bytesPerSecond, 65536).

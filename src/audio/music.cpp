@@ -24,7 +24,11 @@ void feedMusic(AudioOutput& out)
         std::memset(window.destination, 0, size_t(window.frameLimit) * out.mixFormat.blockAlign);
     Sound* track = musicSelection == 1 ? &introTrack : musicSelection == 2 ? &gameTrack : nullptr;
     if (track) {
-        track->playPosition += window.framesPlayed;
+        // The frames played move the track with the device's clock (silence included); a kept
+        // part longer or shorter than at the last feed moves the start of this run with it, so
+        // that the run goes on from the frames that stay in the ring without a skip or repeat.
+        const int64_t advance = int64_t(window.framesPlayed) + window.keptChange;
+        track->playPosition += uint64_t(advance > 0 ? advance : 0);
         if (track->looping) {
             // An empty looping track (a failed decode) cannot wrap; it stays silent.
             track->playPosition = track->frameCount > 0 ? track->playPosition % track->frameCount : 0;

@@ -59,6 +59,12 @@ struct Match {
     size_t lostFrames = 0;      // recorded frames between firstFrame and lastFrame that match nothing
     size_t unequalChannels = 0; // frames whose left and right differ
     double correlation = 0.0;   // of the recorded left channel with the aligned track
+    // The first breaks: recorded frame, and how far the track jumped there (frames, + skips).
+    struct Break {
+        size_t frame;
+        long long jump;
+    };
+    std::vector<Break> firstBreaks;
 };
 
 // Two frames match when they are the same 16-bit sample (the path carries float, so the only
@@ -125,7 +131,15 @@ inline Match matchRecording(const std::vector<float>& stereo, const int16_t* tra
         size_t at = i;
         size_t found = 0;
         while (at < m.lastFrame && !locate(at, found)) ++at;
-        if (aligned && (at != i || found != place)) ++m.breaks;
+        if (aligned && (at != i || found != place)) {
+            ++m.breaks;
+            if (m.firstBreaks.size() < 16) {
+                long long jump = (long long)found - (long long)place - (long long)(at - i);
+                const long long n = (long long)trackFrames;
+                jump = ((jump % n) + n + n / 2) % n - n / 2;  // the shorter way round the loop
+                m.firstBreaks.push_back({i, jump});
+            }
+        }
         m.lostFrames += at - i;
         if (at >= m.lastFrame) break;
         i = at;

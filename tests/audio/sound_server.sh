@@ -17,7 +17,11 @@ start)
   command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed"; exit 1; }
   command -v pactl >/dev/null || { echo "pactl (pulseaudio-utils) is not installed"; exit 1; }
   mkdir -p "$dir"
-  setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=yes \
+  # Real-time scheduling for the whole server when it is granted (as on a desktop, where rtkit
+  # grants it), so that other work on the machine does not starve it; otherwise it runs as is.
+  rt=()
+  chrt -r 5 true 2>/dev/null && rt=(chrt -r 5)
+  setsid "${rt[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=yes \
     --log-target="file:$dir/pulse.log" \
     -L "module-null-sink sink_name=korvantide format=float32le rate=48000 channels=2" \
     -L "module-native-protocol-unix socket=$dir/native auth-anonymous=1" \

@@ -87,7 +87,7 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
 {
     const std::string recording = dir + "/recorded.wav";
     recorder = spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2",
-                      "--format=float32le", "--file-format=wav", "--latency-msec=20", recording});
+                      "--format=float32le", "--file-format=wav", recording});
     ASSERT_GT(recorder, 0) << "cannot start parecord";
 
     platform = headlessPlatform();
@@ -105,12 +105,17 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     musicSelection = 0;
+    uint64_t underrunsBefore = 0;
     for (int step = 0; step < 60 + 450; ++step) {
-        if (step == 60) musicSelection = 2;
+        if (step == 60) {
+            musicSelection = 2;
+            // A null sink may run the new stream dry while it starts; that is before the music.
+            underrunsBefore = alsaUnderruns(audioOutput.stream);
+        }
         feedMusic();
         sleepUntil(next, 1000000000L / 60);
     }
-    const uint64_t underruns = alsaUnderruns(audioOutput.stream);
+    const uint64_t underruns = alsaUnderruns(audioOutput.stream) - underrunsBefore;
     stopAudio();
     musicSelection = 0;
     sleepUntil(next, 300000000L);

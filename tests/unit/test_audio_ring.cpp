@@ -225,14 +225,15 @@ TEST_F(Thread, MusicFlowsThroughTheThreadFrameForFrame)
     Sound saved = introTrack;
     const uint32_t savedSelection = musicSelection;
     introTrack = Sound{ramp.data(), ramp.size(), 0, false};
-    musicSelection = 1;
 
     setCaptureSettings({240, 480, false});
     AudioOutput out;
     startAudio(out);
     ASSERT_TRUE(out.thread.joinable());
-    // Feed and play in turns, the test thread acting as the device's clock.
-    for (int step = 0; step < 60; ++step) {
+    // Feed and play in turns, the test thread acting as the device's clock. Silent steps come
+    // first, as in the game: the device plays silence while the first feed is being written.
+    for (int step = 0; step < 70; ++step) {
+        musicSelection = step < 10 ? 0 : 1;
         feedMusic(out);
         for (int period = 0; period < 3; ++period) {
             captureConsume(out.stream, 240);

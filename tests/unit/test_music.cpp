@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <string>
@@ -212,6 +213,83 @@ TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
     EXPECT_LE(worst, 2u * 480);
     EXPECT_GE(worst, 480u);  // the kept buffer is really kept
     introTrack = savedIntro;
+    gameTrack = savedGame;
+    musicSelection = savedSelection;
+}
+
+// A 20000-frame looping track without a zero sample: frame i is i - 10000, skipping 0.
+int16_t rampSample(size_t i) { return int16_t(i < 10000 ? int(i) - 10000 : int(i) - 9999); }
+long rampIndex(float v)
+{
+    const long s = std::lround(double(v) * 32768.0);
+    return s < 0 ? s + 10000 : s + 9999;
+}
+
+TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
+{
+    // Feeds every 800 frames of device time, except that one feed comes `late` frames late.
+    // While the ring holds out, the music must go on frame for frame; when it runs dry, the
+    // device plays silence and the music goes on as far into the track as time has passed.
+    struct Case {
+        uint64_t late;
+        bool runsDry;
+    };
+    const Case cases[] = {{2000, false}, {4600, false}, {9000, true}, {30000, true}};
+    Sound savedGame = gameTrack;
+    const uint32_t savedSelection = musicSelection;
+    std::vector<int16_t> samples(20000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = rampSample(i);
+    setCaptureSettings({240, 480, false});
+    for (const Case& c : cases) {
+        gameTrack = Sound{samples.data(), samples.size(), samples.size(), true};
+        AudioOutput out;
+        ASSERT_TRUE(mapRing(out, &posixMirrorMemory));
+        std::string error;
+        out.stream = captureAudioDevice.open(48000, error);
+        ASSERT_NE(out.stream, nullptr) << error;
+        out.device = &captureAudioDevice;
+        out.deviceBufferBytes = 480 * 8;
+        std::vector<float> handed;
+        uint64_t nextFeed = 0;
+        bool delayed = false;
+        for (uint64_t time = 0; time < 96000; time += 240) {
+            for (; nextFeed <= time; nextFeed += 800) {
+                musicSelection = nextFeed < 8000 ? 0 : 2;
+                if (!delayed && nextFeed >= 40000) {
+                    delayed = true;
+                    nextFeed += c.late;
+                    break;
+                }
+                feedMusic(out);
+            }
+            serviceDevice(out, 480);
+            const std::vector<float> taken = takeCapturedSamples(out.stream);
+            for (size_t k = 0; k < taken.size(); k += 2) handed.push_back(taken[k]);
+            captureConsume(out.stream, 240);
+        }
+        captureAudioDevice.close(out.stream);
+        unmapRing(out);
+
+        size_t frame = 0;
+        while (frame < handed.size() && handed[frame] == 0.0f) ++frame;
+        ASSERT_LT(frame, handed.size());
+        long expected = rampIndex(handed[frame]);
+        size_t silent = 0;
+        for (; frame < handed.size(); ++frame) {
+            if (handed[frame] == 0.0f) {
+                ++silent;
+                continue;
+            }
+            // After silence, the track has moved on by the silence's length.
+            expected = (expected + long(silent)) % 20000;
+            silent = 0;
+            ASSERT_EQ(rampIndex(handed[frame]), expected) << "late " << c.late << ", frame " << frame;
+            expected = (expected + 1) % 20000;
+        }
+        size_t silentFrames = 0;
+        for (size_t k = 12000; k < handed.size(); ++k) silentFrames += handed[k] == 0.0f;
+        EXPECT_EQ(silentFrames > 0, c.runsDry) << "late " << c.late;
+    }
     gameTrack = savedGame;
     musicSelection = savedSelection;
 }

@@ -26,12 +26,28 @@ struct AudioStream {
     std::vector<pollfd> fds;  // the device's descriptors, then the eventfd
     std::vector<float> staging;
     std::atomic<uint64_t> underruns{0};
+    std::atomic<uint64_t> droppedFrames{0};
 };
 
 namespace {
 
 // ALSA prints its own errors to stderr; the caller reports a failure in one line instead.
 void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+// The audio thread is time-critical work: ask for FIFO scheduling above ordinary threads. A
+// refusal (no privilege, no rtkit grant) leaves it an ordinary thread.
+void enterRealtime()
+{
+    sched_param param{};
+    param.sched_priority = std::min(sched_get_priority_min(SCHED_FIFO) + 9, sched_get_priority_max(SCHED_FIFO));
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void leaveRealtime()
+{
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+}
 
 bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& error)
 {
@@ -78,7 +94,14 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
 {
     snd_lib_error_set_handler(quietAlsaErrors);
     snd_pcm_t* pcm = nullptr;
+    // A sound-server plugin starts its own threads here; they inherit the caller's scheduling,
+    // and they are on the audio path too, so open from the real-time class when it is granted.
+    int oldPolicy = SCHED_OTHER;
+    sched_param oldParam{};
+    pthread_getschedparam(pthread_self(), &oldPolicy, &oldParam);
+    enterRealtime();
     int err = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    pthread_setschedparam(pthread_self(), oldPolicy, &oldParam);
     if (err < 0) {
         error = std::string("ALSA \"default\": ") + snd_strerror(err);
         return nullptr;
@@ -188,7 +211,10 @@ void releaseBuffer(AudioStream* s, uint32_t frames, bool silent)
             continue;
         }
         // -EAGAIN: the device is fuller than its padding said; the rest would block, drop it.
-        if (written == -EAGAIN || retries-- == 0 || !recover(s, int(written))) return;
+        if (written == -EAGAIN || retries-- == 0 || !recover(s, int(written))) {
+            s->droppedFrames.fetch_add(frames, std::memory_order_relaxed);
+            return;
+        }
     }
 }
 
@@ -197,21 +223,6 @@ void closeStream(AudioStream* s)
     snd_pcm_close(s->pcm);
     close(s->wakeFd);
     delete s;
-}
-
-// The audio thread is time-critical work: ask for FIFO scheduling above ordinary threads. A
-// refusal (no privilege, no rtkit grant) leaves it an ordinary thread.
-void enterRealtime()
-{
-    sched_param param{};
-    param.sched_priority = std::min(sched_get_priority_min(SCHED_FIFO) + 9, sched_get_priority_max(SCHED_FIFO));
-    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
-}
-
-void leaveRealtime()
-{
-    sched_param param{};
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
 }
 
 } // namespace
@@ -223,3 +234,4 @@ extern const AudioDeviceOps alsaAudioDevice = {
 
 uint64_t alsaUnderruns(AudioStream* s) { return s ? s->underruns.load(std::memory_order_relaxed) : 0; }
 uint32_t alsaPeriodFrames(AudioStream* s) { return s ? s->periodFrames : 0; }
+uint64_t alsaDroppedFrames(AudioStream* s) { return s ? s->droppedFrames.load(std::memory_order_relaxed) : 0; }

@@ -9,5 +9,7 @@ extern const AudioDeviceOps alsaAudioDevice;
 
 // Underruns the open stream has recovered from (0 without a stream); for benchmarks.
 uint64_t alsaUnderruns(AudioStream* stream);
+// Frames the device would not take when they were handed over (it was fuller than it said).
+uint64_t alsaDroppedFrames(AudioStream* stream);
 // The period and buffer the device granted, in frames.
 uint32_t alsaPeriodFrames(AudioStream* stream);

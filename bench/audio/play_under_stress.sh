@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The real audio path under load: a private PulseAudio server with a null sink, the game's
+# output (ALSA "default", the ring, the audio thread, feedMusic per 1/60 s step) playing the
+# game track while one busy loop per core keeps every core occupied, and a recording of the
+# sink's monitor that is then checked frame for frame against the track: no underrun, no gap.
+# Not run in CI (it takes SECONDS plus a few).
+#   bench/audio/play_under_stress.sh [BUILD_DIR] [SECONDS]   (defaults: build, 300)
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+seconds=${2:-300}
+player="$build/bench/audio/korvantide-play-music"
+checker="$build/bench/audio/korvantide-check-recording"
+for tool in "$player" "$checker"; do
+  [ -x "$tool" ] || { echo "build it first: ninja -C $build $(basename "$tool")" >&2; exit 1; }
+done
+track="$build/data/zombiegame.mp3"
+[ -f "$track" ] || track="$root/tests/fixtures/audio/music_mono48k.mp3"
+server="$root/tests/audio/sound_server.sh"
+dir=$(mktemp -d /tmp/korvantide-stress-XXXXXX)
+hogs=()
+recorder=""
+cleanup() {
+  [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
+  [ -n "$recorder" ] && kill -INT "$recorder" 2>/dev/null && wait "$recorder" 2>/dev/null
+  bash "$server" stop "$dir"
+  rm -rf "$dir"
+}
+trap cleanup EXIT
+
+bash "$server" start "$dir" || exit 1
+export PULSE_SERVER="unix:$dir/native"
+parecord --device=korvantide.monitor --rate=48000 --channels=2 --format=float32le \
+  --file-format=wav "$dir/recorded.wav" &
+recorder=$!
+cores=$(nproc)
+for _ in $(seq "$cores"); do
+  bash -c 'while :; do :; done' &
+  hogs+=($!)
+done
+echo "playing $track for $seconds s with $cores busy loops ($cores cores)"
+"$player" "$track" "$seconds"
+played=$?
+kill "${hogs[@]}" 2>/dev/null
+hogs=()
+sleep 0.5
+kill -INT "$recorder"
+wait "$recorder" 2>/dev/null
+recorder=""
+"$checker" "$track" "$dir/recorded.wav"
+checked=$?
+[ $played -eq 0 ] && [ $checked -eq 0 ] && echo "result: no underrun, no gap" || echo "result: FAILED"
+[ $played -eq 0 ] && [ $checked -eq 0 ]
