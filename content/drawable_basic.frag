@@ -22,6 +22,9 @@ void main()
 {
     vec4 texel = texture(uTexture, vTexCoord);
     if (texel.a < 0.5) discard;  // BC1 alpha is one bit
+    // BC1 decodes transparent texels as black, so filtering across an edge blends black in
+    // with the alpha: dividing by alpha takes it out again, and edges keep their colour.
+    texel.rgb /= texel.a;
 
     float gamma = max(uGammaGainSaturation.x, 1e-4);
     vec3 colour = pow(max(texel.rgb, vec3(0.0)), vec3(1.0 / gamma));  // gamma > 1 lightens
