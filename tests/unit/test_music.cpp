@@ -153,6 +153,39 @@ TEST_F(Feed, AnEmptyLoopingTrackStaysSilent)
     for (float v : queued()) ASSERT_EQ(v, 0.0f);
 }
 
+// A device of 240-frame periods and a 480-frame buffer that the test plays period by period,
+// with its output's ring mapped; `handed` keeps the left channel of every frame given to it.
+struct SimulatedDevice {
+    AudioOutput out;
+    std::vector<float> handed;
+    explicit SimulatedDevice(uint32_t startCounters = 0)
+    {
+        setCaptureSettings({240, 480, false});
+        EXPECT_TRUE(mapRing(out, &posixMirrorMemory));
+        std::string error;
+        out.stream = captureAudioDevice.open(48000, error);
+        EXPECT_NE(out.stream, nullptr) << error;
+        out.device = &captureAudioDevice;
+        out.deviceBufferBytes = 480 * 8;
+        out.readPos = startCounters;
+        out.committedEnd = startCounters;
+        out.writePos = startCounters;
+    }
+    ~SimulatedDevice()
+    {
+        captureAudioDevice.close(out.stream);
+        unmapRing(out);
+    }
+    // The device wants data, takes it, then plays one period.
+    void period()
+    {
+        serviceDevice(out, 480);
+        const std::vector<float> taken = takeCapturedSamples(out.stream);
+        for (size_t k = 0; k < taken.size(); k += 2) handed.push_back(taken[k]);
+        captureConsume(out.stream, 240);
+    }
+};
+
 TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
 {
     // A simulated device of 240-frame periods and a 480-frame buffer, fed every 1/60 s (800
@@ -162,27 +195,15 @@ TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
     // period. They are the kept part of the ring and the device's queue: two buffers at most.
     Sound savedIntro = introTrack, savedGame = gameTrack;
     const uint32_t savedSelection = musicSelection;
-    setCaptureSettings({240, 480, false});
     uint64_t worst = 0;
     for (uint64_t phase = 0; phase < 800; phase += 40) {
         Track intro(200000, 1, 0, false);
         Track game(3000, -3001, 3000, true);
         introTrack = intro.sound;
         gameTrack = game.sound;
-        AudioOutput out;
-        ASSERT_TRUE(mapRing(out, &posixMirrorMemory));
-        std::string error;
-        out.stream = captureAudioDevice.open(48000, error);
-        ASSERT_NE(out.stream, nullptr) << error;
-        out.device = &captureAudioDevice;
-        out.deviceBufferBytes = 480 * 8;
-        const uint32_t start = 0u - 20000u;
-        out.readPos = start;
-        out.committedEnd = start;
-        out.writePos = start;
+        SimulatedDevice device(0u - 20000u);
 
         musicSelection = 1;
-        std::vector<float> handed;  // every frame the device was given, in playing order
         uint64_t heardAtChange = 0;
         bool changed = false;
         uint64_t nextFeed = phase;
@@ -193,20 +214,16 @@ TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
                     changed = true;
                     heardAtChange = time;  // the device has played one frame per frame of time
                 }
-                feedMusic(out);
+                feedMusic(device.out);
             }
-            serviceDevice(out, 480);
-            const std::vector<float> taken = takeCapturedSamples(out.stream);
-            handed.insert(handed.end(), taken.begin(), taken.end());
-            ASSERT_GE(handed.size() / 2, time + 240) << "the device ran dry at " << time;
-            captureConsume(out.stream, 240);
+            device.period();
+            ASSERT_GE(device.handed.size(), time + 240) << "the device ran dry at " << time;
         }
-        captureAudioDevice.close(out.stream);
-        unmapRing(out);
+        const std::vector<float>& handed = device.handed;
         ASSERT_TRUE(changed);
         size_t first = heardAtChange;
-        while (first < handed.size() / 2 && handed[2 * first] >= 0.0f) ++first;
-        ASSERT_LT(first, handed.size() / 2) << "the game track never played, phase " << phase;
+        while (first < handed.size() && handed[first] >= 0.0f) ++first;
+        ASSERT_LT(first, handed.size()) << "the game track never played, phase " << phase;
         worst = std::max<uint64_t>(worst, first - heardAtChange);
     }
     RecordProperty("worstFramesBeforeHeard", int(worst));
@@ -239,17 +256,9 @@ TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
     const uint32_t savedSelection = musicSelection;
     std::vector<int16_t> samples(20000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = rampSample(i);
-    setCaptureSettings({240, 480, false});
     for (const Case& c : cases) {
         gameTrack = Sound{samples.data(), samples.size(), samples.size(), true};
-        AudioOutput out;
-        ASSERT_TRUE(mapRing(out, &posixMirrorMemory));
-        std::string error;
-        out.stream = captureAudioDevice.open(48000, error);
-        ASSERT_NE(out.stream, nullptr) << error;
-        out.device = &captureAudioDevice;
-        out.deviceBufferBytes = 480 * 8;
-        std::vector<float> handed;
+        SimulatedDevice device;
         uint64_t nextFeed = 0;
         bool delayed = false;
         for (uint64_t time = 0; time < 96000; time += 240) {
@@ -260,15 +269,11 @@ TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
                     nextFeed += c.late;
                     break;
                 }
-                feedMusic(out);
+                feedMusic(device.out);
             }
-            serviceDevice(out, 480);
-            const std::vector<float> taken = takeCapturedSamples(out.stream);
-            for (size_t k = 0; k < taken.size(); k += 2) handed.push_back(taken[k]);
-            captureConsume(out.stream, 240);
+            device.period();
         }
-        captureAudioDevice.close(out.stream);
-        unmapRing(out);
+        const std::vector<float>& handed = device.handed;
 
         size_t frame = 0;
         while (frame < handed.size() && handed[frame] == 0.0f) ++frame;
