@@ -8,6 +8,7 @@
 #include "render/gpu_handles.h"
 #include "support/dds_fixture.h"
 #include "support/gl_context.h"
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +20,7 @@ protected:
     void SetUp() override
     {
         REQUIRE_GL_CONTEXT();
-        dir = fs::temp_directory_path() / "korvantide_gl_dds";
+        dir = fs::temp_directory_path() / ("korvantide_gl_dds_" + std::to_string(::getpid()));
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }

@@ -40,7 +40,8 @@ inline Texture2D blockTexture(const std::string& name, uint32_t blocksX, uint32_
 {
     auto bytes = ddsfixture::header(blocksX * 4, blocksY * 4, 1);
     for (int block : blocks) ddsfixture::appendBlock(bytes, uint16_t(block < 0 ? 0 : block), block < 0);
-    const auto path = std::filesystem::temp_directory_path() / "korvantide_gl_textures" / (name + ".dds");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("korvantide_gl_textures_" + std::to_string(::getpid())) / (name + ".dds");
     return Texture2D(ddsfixture::writeFile(path, bytes));
 }
 

@@ -6,6 +6,7 @@
 
 #include "render/dds.h"
 #include "support/dds_fixture.h"
+#include <unistd.h>
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(DdsParse, DamagedFilesGiveNoRecord)
 
 TEST(DdsFiles, ReadFromDiskMatchesMemory)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "korvantide_test_dds";
+    const auto dir = std::filesystem::temp_directory_path() / ("korvantide_test_dds_" + std::to_string(::getpid()));
     auto bytes = header(8, 8, 4, true);
     ddsfixture::appendFiller(bytes, 32 + 8 + 8 + 8);
     const std::string path = ddsfixture::writeFile(dir / "ok.dds", bytes);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 using Changes = std::vector<std::pair<int32_t, uint32_t>>;
@@ -32,7 +33,7 @@ protected:
         frameCounter = playbackCursor = 0;
         timeStepMode = Playback;
         dir = std::filesystem::temp_directory_path() /
-              ("korvantide-recording-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+              ("korvantide-recording-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir);
     }

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "render/shaders.h"
+#include <unistd.h>
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         dir = fs::temp_directory_path() /
-              ("korvantide_pp_" + std::string(::testing::UnitTest::GetInstance()
+              ("korvantide_pp_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()
                                                   ->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
