@@ -202,7 +202,7 @@ WriteWindow beginWrite(AudioOutput& out)
     out.lastKept = kept;
     const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
     window.destination = reinterpret_cast<float*>(out.ringView + (writePos & (out.ringSize - 1)));
-    window.frameLimit = std::min(out.mixFormat.framesPerSecond / 10, (out.ringSize - kept) / blockAlign);
+    window.frameLimit = std::min(out.mixFormat.framesPerSecond / feedAheadDivisor, (out.ringSize - kept) / blockAlign);
     return window;
 }
 

@@ -67,6 +67,12 @@ struct WriteWindow {
     int32_t keptChange = 0;
 };
 
+// beginWrite offers at most framesPerSecond / feedAheadDivisor frames: half a second. Only the
+// kept part (one device buffer) is final, so this costs no latency; it is how long the main
+// thread may go without a feed before the device runs dry. A tenth of a second is too short for
+// a frame loop under software rendering, where one frame can take more than 100 ms.
+inline constexpr uint32_t feedAheadDivisor = 2;
+
 // The smallest power of two at least max(bytesPerSecond, 65536).
 uint32_t ringSizeFor(const AudioFormat& format);
 

@@ -17,7 +17,7 @@ extern uint32_t musicSelection;
 // Start-up step: decodes "zombiegame.mp3" (looping) and "intro.mp3" (from its start).
 void loadMusicTracks();
 
-// The last action of every step: queues up to a tenth of a second of the selected track (or of
+// The last action of every step: queues up to half a second of the selected track (or of
 // silence) after the part of the ring that is kept.
 void feedMusic();
 void feedMusic(AudioOutput& out);

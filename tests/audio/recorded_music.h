@@ -3,6 +3,7 @@
 // places where the recorded music breaks off (a gap, a skip or a repeat) and finds its place
 // in the track again. Shared by the real-path audio test and the stress benchmark's checker.
 #pragma once
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -96,19 +97,27 @@ inline Match matchRecording(const std::vector<float>& stereo, const int16_t* tra
     auto trackSample = [&](size_t i) { return track[i % trackFrames]; };
     for (size_t p = 0; p < trackFrames; ++p) places.emplace(hashAt(trackSample, p), p);
     auto recorded = [&](size_t i) { return toSample(stereo[2 * i]); };
-    // The track place whose next 64 frames equal the recording at frame i, if any.
-    auto locate = [&](size_t i, size_t& place) {
+    // The track place from which the most frames (at least 64, at most 4800) equal the
+    // recording from frame i on; periodic music has several, so the longest run wins and, among
+    // equals, the one nearest to where the music was expected.
+    auto locate = [&](size_t i, size_t expected, size_t& place) {
         if (i + 64 > m.lastFrame) return false;
+        const size_t most = std::min<size_t>(4800, m.lastFrame - i);
+        size_t best = 0, bestDistance = 0;
+        size_t tried = 0;
         auto range = places.equal_range(hashAt(recorded, i));
-        for (auto it = range.first; it != range.second; ++it) {
+        for (auto it = range.first; it != range.second && tried < 512; ++it, ++tried) {
             size_t k = 0;
-            while (k < 64 && recorded(i + k) == trackSample(it->second + k)) ++k;
-            if (k == 64) {
+            while (k < most && recorded(i + k) == trackSample(it->second + k)) ++k;
+            const size_t gap = it->second > expected ? it->second - expected : expected - it->second;
+            const size_t distance = std::min(gap, trackFrames - gap);
+            if (k >= 64 && (k > best || (k == best && distance < bestDistance))) {
+                best = k;
+                bestDistance = distance;
                 place = it->second;
-                return true;
             }
         }
-        return false;
+        return best > 0;
     };
 
     double sumRT = 0, sumRR = 0, sumTT = 0;
@@ -130,7 +139,7 @@ inline Match matchRecording(const std::vector<float>& stereo, const int16_t* tra
         // silence for a while, so search from this frame on).
         size_t at = i;
         size_t found = 0;
-        while (at < m.lastFrame && !locate(at, found)) ++at;
+        while (at < m.lastFrame && !locate(at, (place + (at - i)) % trackFrames, found)) ++at;
         if (aligned && (at != i || found != place)) {
             ++m.breaks;
             if (m.firstBreaks.size() < 16) {

@@ -62,11 +62,11 @@ TEST_F(Ring, BeginWriteKeepsOneDeviceBufferAndRewindsTheRest)
     };
     const uint32_t nearWrap = 0xFFFFFFFFu - 999;  // 2^32 - 1000
     const Case cases[] = {
-        {"written far ahead", 1000, 1000, 40000, 3840, 4840, 4800},
-        {"little written ahead: all of it stays", 1000, 1000, 3000, 3840, 3000, 4800},
-        {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 9000, 4800},
+        {"written far ahead", 1000, 1000, 40000, 3840, 4840, 24000},
+        {"little written ahead: all of it stays", 1000, 1000, 3000, 3840, 3000, 24000},
+        {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 9000, 24000},
         {"ring nearly full: only its free part", 0, R - 8000, R - 8000, 3840, R - 8000, 1000},
-        {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, nearWrap + 3840, 4800},
+        {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, nearWrap + 3840, 24000},
     };
     for (const Case& c : cases) {
         setCounters(c.read, c.committed, c.write);

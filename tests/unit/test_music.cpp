@@ -136,7 +136,7 @@ TEST_F(Feed, MovesOnlyTheSelectedTrackByTheFramesPlayed)
         EXPECT_EQ(introTrack.playPosition, c.introThen) << c.what;
         EXPECT_EQ(gameTrack.playPosition, c.gameThen) << c.what;
         const std::vector<float> run = queued();
-        ASSERT_EQ(run.size(), 2u * 4800) << c.what;  // a tenth of a second, music or silence
+        ASSERT_EQ(run.size(), 2u * 24000) << c.what;  // half a second, music or silence
         EXPECT_EQ(run[0], c.firstFrame < 0 ? 0.0f : level(c.firstFrame)) << c.what;
         EXPECT_EQ(run[1], run[0]) << c.what;
         EXPECT_EQ(out.framesPlayed, 0u);
@@ -251,7 +251,8 @@ TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
         uint64_t late;
         bool runsDry;
     };
-    const Case cases[] = {{2000, false}, {4600, false}, {9000, true}, {30000, true}};
+    // 9000: a 190 ms frame; 23400: the ring is down to a part of the kept buffer.
+    const Case cases[] = {{2000, false}, {9000, false}, {23400, false}, {30000, true}};
     Sound savedGame = gameTrack;
     const uint32_t savedSelection = musicSelection;
     std::vector<int16_t> samples(20000);
