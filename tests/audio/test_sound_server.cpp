@@ -60,6 +60,7 @@ void sleepUntil(timespec& next, long addNanoseconds)
 
 struct SoundServer : testing::Test {
     std::string dir;
+    std::string savedHome;
     pid_t recorder = -1;
     void SetUp() override
     {
@@ -69,6 +70,14 @@ struct SoundServer : testing::Test {
         std::string said;
         if (runScript("start", dir, said) != 0) GTEST_SKIP() << "no sound server could be started: " << said;
         setenv("PULSE_SERVER", ("unix:" + dir + "/native").c_str(), 1);
+        // ALSA "default" must be the pulse plugin whatever this machine's default is (PipeWire's
+        // plugin, a card): ALSA reads ~/.asoundrc, so HOME points at a folder that says so.
+        FILE* rc = std::fopen((dir + "/.asoundrc").c_str(), "w");
+        ASSERT_NE(rc, nullptr);
+        std::fputs("pcm.!default { type pulse }\nctl.!default { type pulse }\n", rc);
+        std::fclose(rc);
+        if (const char* home = std::getenv("HOME")) savedHome = home;
+        setenv("HOME", dir.c_str(), 1);
     }
     void TearDown() override
     {
@@ -79,6 +88,7 @@ struct SoundServer : testing::Test {
         std::string said;
         runScript("stop", dir, said);
         unsetenv("PULSE_SERVER");
+        if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
         std::system(("rm -rf '" + dir + "'").c_str());
     }
 };
