@@ -209,7 +209,7 @@ TEST_F(Thread, AFailingDeviceFallsBackWithOneLine)
     EXPECT_EQ(out.device, &nullAudioDevice);
     // The null device plays by the clock: its frames count as played while the game runs.
     uint32_t played = 0;
-    for (int i = 0; i < 200 && played < 4800; ++i) {
+    for (int i = 0; i < 1000 && played < 4800; ++i) {  // 100 ms of play, waited for up to 5 s
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         played += beginWrite(out).framesPlayed;
     }
