@@ -13,7 +13,7 @@ const std::array<ScreenFactory, 7> screenFactories = {
     make<LoadingScreen>, make<IntroScreen>, make<CreditsScreen>,
 };
 
-std::unordered_map<int32_t, GameScreenBase*> screenTable;
+std::unordered_map<int32_t, GameScreenBase*>& screenTable = *new std::unordered_map<int32_t, GameScreenBase*>();
 GameScreenBase* currentScreen = nullptr;
 
 void createScreens()

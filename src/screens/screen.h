@@ -29,8 +29,9 @@ using ScreenFactory = GameScreenBase* (*)();
 // The seven factories in ScreenId order.
 extern const std::array<ScreenFactory, 7> screenFactories;
 
-// Id to screen, filled once at start-up; nothing is ever removed or freed.
-extern std::unordered_map<int32_t, GameScreenBase*> screenTable;
+// Id to screen, filled once at start-up; nothing is ever removed or freed. The table itself is
+// never destroyed either, so the screens stay reachable until the process ends.
+extern std::unordered_map<int32_t, GameScreenBase*>& screenTable;
 
 // The screen the shell updates and draws; none before start-up and after the credits end.
 extern GameScreenBase* currentScreen;
