@@ -92,9 +92,13 @@ int runTimeSteps(LoopClock& clock, void (*step)())
 
 int runProgram()
 {
+    // The music decodes beside the display, renderer and asset set-up; it is joined where the
+    // tracks are made (loadMusicTracks).
+    startDecodingMusicTracks();
     std::string error;
     if (!platform.openDisplay(error)) {
         std::fprintf(stderr, "korvantide: %s\n", error.c_str());
+        loadMusicTracks();  // joins the decoding threads before the process ends
         return 1;
     }
     displayOpen = true;

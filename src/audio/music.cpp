@@ -2,6 +2,7 @@
 #include "audio/music.h"
 
 #include <cstring>
+#include <thread>
 
 #include "audio/audio_output.h"
 
@@ -9,12 +10,33 @@ Sound introTrack;
 Sound gameTrack;
 uint32_t musicSelection = 0;
 
+namespace {
+// Decoding is the longest part of start-up; it runs beside the rest and is joined at the step
+// where the tracks are needed. Each thread writes only its own sound until it is joined.
+std::thread gameDecoder;
+std::thread introDecoder;
+Sound decodedGame;
+Sound decodedIntro;
+} // namespace
+
+void startDecodingMusicTracks()
+{
+    if (gameDecoder.joinable() || introDecoder.joinable()) return;
+    gameDecoder = std::thread([] { decodedGame = decodeMp3("zombiegame.mp3"); });
+    introDecoder = std::thread([] { decodedIntro = decodeMp3("intro.mp3"); });
+}
+
 void loadMusicTracks()
 {
-    gameTrack = decodeMp3("zombiegame.mp3");
+    startDecodingMusicTracks();
+    gameDecoder.join();
+    introDecoder.join();
+    gameTrack = decodedGame;
     gameTrack.looping = true;
-    introTrack = decodeMp3("intro.mp3");
+    introTrack = decodedIntro;
     introTrack.playPosition = 0;
+    decodedGame = Sound{};
+    decodedIntro = Sound{};
 }
 
 void feedMusic(AudioOutput& out)

@@ -14,7 +14,12 @@ extern Sound gameTrack;   // "zombiegame.mp3", looping, standing at its end unti
 // 0 none, 1 the intro track, 2 the game track; any other value counts as none.
 extern uint32_t musicSelection;
 
-// Start-up step: decodes "zombiegame.mp3" (looping) and "intro.mp3" (from its start).
+// Starts decoding "zombiegame.mp3" and "intro.mp3", each on a thread of its own, so that the
+// decoding runs while the display, the renderer and the assets are set up.
+void startDecodingMusicTracks();
+
+// Start-up step: waits for the decoding (starting it first when nobody did) and makes the
+// tracks: the game track looping, the intro from its start.
 void loadMusicTracks();
 
 // The last action of every step: queues up to half a second of the selected track (or of
