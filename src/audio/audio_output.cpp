@@ -184,11 +184,6 @@ WriteWindow beginWrite(AudioOutput& out)
     if (!out.ringView) return window;
     const uint32_t blockAlign = out.mixFormat.blockAlign;
     uint32_t kept;
-    // The real-time audio thread may wait for this lock, and the lock does not lend it its
-    // priority: were the main thread preempted while holding it, the device would run dry. So
-    // the main thread holds it in the real-time class too (a priority ceiling), when granted.
-    const AudioDeviceOps* device = out.device;
-    if (device && device->enterRealtime) device->enterRealtime();
     {
         std::lock_guard<std::mutex> guard(out.lock);
         const uint32_t readPos = out.readPos.load(std::memory_order_acquire);
@@ -203,7 +198,6 @@ WriteWindow beginWrite(AudioOutput& out)
         window.framesPlayed = out.framesPlayed;
         out.framesPlayed = 0;
     }
-    if (device && device->leaveRealtime) device->leaveRealtime();
     window.keptChange = (int32_t(kept) - int32_t(out.lastKept)) / int32_t(blockAlign);
     out.lastKept = kept;
     const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);

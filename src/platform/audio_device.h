@@ -31,8 +31,6 @@ struct AudioDeviceOps {
     // Frees the stream. Called on the main thread after the audio thread has ended.
     void (*close)(AudioStream* stream) = nullptr;
     // Asks real-time scheduling for the calling thread (refusal is ignored) and gives it back.
-    // The audio thread runs in it; the main thread enters it around the lock it shares with
-    // the audio thread, so that it is not preempted while the audio thread waits.
     void (*enterRealtime)() = nullptr;
     void (*leaveRealtime)() = nullptr;
 };
