@@ -22,12 +22,6 @@
 
 bool displayOpen = false;
 
-namespace {
-
-void noteRecordedKey(int32_t key, uint32_t state) { noteKeyChange(key, state); }
-
-} // namespace
-
 void runFrame()
 {
     auto game = screenTable.find(Game);
@@ -38,7 +32,7 @@ void runFrame()
     } else {
         const bool recordingStep = gameStep && timeStepMode == Record;
         if (recordingStep) beginRecordedFrame();
-        sampleKeyboard(recordingStep ? noteRecordedKey : nullptr);
+        sampleKeyboard(recordingStep ? noteKeyChange : nullptr);
         if (recordingStep) endRecordedFrame();
     }
     if (displayOpen) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

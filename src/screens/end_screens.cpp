@@ -15,6 +15,8 @@ const std::array<const char*, 6> creditLines = {
     "KORVANTIDE",
     "BY THE KORVANTIDE CREW",
 };
+// Their letter heights, the same on both screens.
+constexpr double creditHeights[6] = {0.4, 0.4, 0.4, 0.2, 0.3, 0.3};
 
 void GameOverScreen::enter()
 {
@@ -60,8 +62,7 @@ void CreditsScreen::draw()
     setScreenProjection();
     drawBackground();
     drawTitleDecor(decor);
-    const double heights[6] = {0.4, 0.4, 0.4, 0.2, 0.3, 0.3};
-    for (int i = 0; i < 6; ++i) drawCentredText(creditLines[size_t(i)], heights[i], {0.0, -1.5 - 0.5 * i});
+    for (int i = 0; i < 6; ++i) drawCentredText(creditLines[size_t(i)], creditHeights[i], {0.0, -1.5 - 0.5 * i});
 }
 
 void PauseScreen::enter() {}
@@ -78,8 +79,7 @@ void PauseScreen::draw()
     setScreenProjection();
     drawBackground();
     drawCentredText("PAUSED", 0.5 + 0.1 * std::sin(timeSinceStart), {0.0, 0.0});
-    const double heights[6] = {0.4, 0.4, 0.4, 0.2, 0.3, 0.3};
-    for (int i = 0; i < 6; ++i) drawCentredText(creditLines[size_t(i)], heights[i], {0.0, 3.5 - 0.5 * i});
+    for (int i = 0; i < 6; ++i) drawCentredText(creditLines[size_t(i)], creditHeights[i], {0.0, 3.5 - 0.5 * i});
     drawCentredText("CONTINUE", 0.5, {-0.5, -1.25});
     drawImage("btnX", {1.5, -1.3}, 0.7, 0, 0.0);
     drawCentredText("EXIT TO MENU", 0.5, {-0.5, -2.5});

@@ -215,6 +215,31 @@ private:
         return true;
     }
 
+    // The entry of `table` named `key`, with `text` read into v and checked against the
+    // entry's bounds; none (the error recorded) for an unknown key, a non-number or a value out
+    // of bounds.
+    template <class Setting>
+    const Setting* boundedSetting(std::span<const Setting> table, std::string_view key,
+                                  std::string_view text, double& v)
+    {
+        const Setting* found = nullptr;
+        for (const Setting& f : table)
+            if (key == f.key) found = &f;
+        if (!found) {
+            fail("unknown setting '" + std::string(key) + "'");
+            return nullptr;
+        }
+        if (!parseNumber(text, v)) {
+            fail("'" + std::string(text) + "' is not a number");
+            return nullptr;
+        }
+        if (v < found->min || v > found->max) {
+            fail(std::string(key) + " must be between " + fmt(found->min) + " and " + fmt(found->max));
+            return nullptr;
+        }
+        return found;
+    }
+
     // key=value words into a set of named fields.
     struct Field {
         const char* key;
@@ -227,14 +252,9 @@ private:
         for (std::string_view word : words) {
             std::string_view key, text;
             if (!splitKeyValue(word, key, text)) return fail("expected key=value, got '" + std::string(word) + "'");
-            const Field* found = nullptr;
-            for (const Field& f : table)
-                if (key == f.key) found = &f;
-            if (!found) return fail("unknown setting '" + std::string(key) + "'");
             double v;
-            if (!parseNumber(text, v)) return fail("'" + std::string(text) + "' is not a number");
-            if (v < found->min || v > found->max)
-                return fail(std::string(key) + " must be between " + fmt(found->min) + " and " + fmt(found->max));
+            const Field* found = boundedSetting(table, key, text, v);
+            if (!found) return false;
             *found->value = v;
         }
         return true;
@@ -284,14 +304,9 @@ private:
                 inst.voices = v;
                 continue;
             }
-            const ParamField* found = nullptr;
-            for (const ParamField& f : kParamFields)
-                if (key == f.key) found = &f;
-            if (!found) return fail("unknown setting '" + std::string(key) + "'");
             double v;
-            if (!parseNumber(text, v)) return fail("'" + std::string(text) + "' is not a number");
-            if (v < found->min || v > found->max)
-                return fail(std::string(key) + " must be between " + fmt(found->min) + " and " + fmt(found->max));
+            const ParamField* found = boundedSetting(std::span<const ParamField>(kParamFields), key, text, v);
+            if (!found) return false;
             inst.*(found->field) = v;
         }
         score_.instruments.push_back(inst);
