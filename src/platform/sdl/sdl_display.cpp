@@ -3,11 +3,16 @@
 // end of the process.
 #include "platform/linux.h"
 #include "platform/platform.h"
+#include "platform/sdl/x11_full_screen.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <dlfcn.h>
+
 #include <cstdio>
+#include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -95,31 +100,64 @@ bool createContext(int depthBits)
     return context != nullptr;
 }
 
-bool openDisplay(std::string& error)
+// Mesa's GL driver is one large shared object linked against LLVM; resolving its symbols takes
+// tens of milliseconds, and SDL would do it inside window creation. A helper thread loads the
+// same file while SDL connects to the window system, so SDL finds it loaded. Mesa keeps its
+// drivers in dri/ beside libGLX_mesa; all of its Gallium drivers are names of one file, so
+// loading one of them serves whichever the driver picks. Where Mesa is absent this does nothing.
+void warmGlDriver()
 {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = std::string("cannot open the display: ") + SDL_GetError();
-        return false;
-    }
-    // Ask for 1920 x 1080 at 32 bits per pixel; where that mode cannot be set, use the
-    // desktop's own full-screen mode.
-    const Uint32 glFlags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+    void* glx = dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_LOCAL);
+    char origin[4096] = {};
+    if (!glx || dlinfo(glx, RTLD_DI_ORIGIN, origin) != 0) return;
+    const std::string driver = std::string(origin) + "/dri/swrast_dri.so";
+    if (access(driver.c_str(), R_OK) == 0) dlopen(driver.c_str(), RTLD_NOW | RTLD_GLOBAL);
+}
+
+// Puts the hidden window on the screen in full screen: the 1920 x 1080 mode at 32 bits per pixel
+// where it can be set, else the desktop's own full-screen mode. When the screen already has that
+// size, or no such mode exists, full screen is a borderless window covering the screen, marked
+// full screen for a window manager before it is mapped. SDL's own full-screen switch is kept for
+// changing the mode: on X11, SDL 2.26 then waits up to 100 ms for the window manager's answer.
+bool showFullScreen(std::string& error)
+{
     SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, 1920, 1080, 0, nullptr};
     SDL_DisplayMode closest;
-    window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920,
-                              1080, glFlags | SDL_WINDOW_FULLSCREEN);
-    bool modeSet = window && SDL_GetClosestDisplayMode(0, &wanted, &closest) &&
-                   closest.w == 1920 && closest.h == 1080 &&
-                   SDL_SetWindowDisplayMode(window, &closest) == 0;
-    if (!modeSet) {
-        if (window) SDL_DestroyWindow(window);
-        window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  1920, 1080, glFlags | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    const bool modeExists = SDL_GetClosestDisplayMode(0, &wanted, &closest) && closest.w == 1920 &&
+                            closest.h == 1080;
+    SDL_Rect bounds{};
+    SDL_GetDisplayBounds(0, &bounds);
+    if (!modeExists || (bounds.w == 1920 && bounds.h == 1080)) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+        SDL_SetWindowSize(window, bounds.w, bounds.h);
+        const bool marked = markFullScreenBeforeMapping(window);
+        SDL_ShowWindow(window);
+        if (marked || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
+    } else {
+        SDL_DestroyWindow(window);
+        window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920, 1080,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN |
+                                      SDL_WINDOW_SHOWN);
+        // Where the mode cannot be set after all, the window stays full screen in the desktop's.
+        if (window) SDL_SetWindowDisplayMode(window, &closest);
+        if (window) return true;
     }
-    if (!window) {
-        error = std::string("cannot open a full-screen window: ") + SDL_GetError();
-        return false;
+    error = std::string("cannot open a full-screen window: ") + SDL_GetError();
+    return false;
+}
+
+bool openDisplay(std::string& error)
+{
+    std::thread warming(warmGlDriver);
+    const bool initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (!initialised) error = std::string("cannot open the display: ") + SDL_GetError();
+    if (initialised) {
+        window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
+        if (!window) error = std::string("cannot open a full-screen window: ") + SDL_GetError();
     }
+    warming.join();
+    if (!window || !showFullScreen(error)) return false;
     SDL_ShowCursor(SDL_DISABLE);
     if (!createContext(32) && !createContext(24)) {
         error = std::string("cannot create an OpenGL 4.5 core context: ") + SDL_GetError();

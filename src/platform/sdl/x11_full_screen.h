@@ -1,0 +1,10 @@
+// Marks a window full screen for an X11 window manager before it is mapped; kept apart because
+// Xlib's headers define macros (None, Status, Bool) that clash with ordinary C++ code.
+#pragma once
+
+struct SDL_Window;
+
+// Adds _NET_WM_STATE_FULLSCREEN to the unmapped window's state, so that a window manager that
+// follows the EWMH conventions maps it full screen; without a window manager the property is
+// ignored and the window's own geometry counts. False when the window is not an X11 window.
+bool markFullScreenBeforeMapping(SDL_Window* window);
