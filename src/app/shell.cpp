@@ -86,13 +86,15 @@ int runTimeSteps(LoopClock& clock, void (*step)())
 
 int runProgram()
 {
-    // The music decodes beside the display, renderer and asset set-up; it is joined where the
-    // tracks are made (loadMusicTracks).
+    // The music decodes, and the image files are read, beside the display, renderer and asset
+    // set-up; they are joined where they are needed (loadMusicTracks, loadAssets).
     startDecodingMusicTracks();
+    startReadingImages();
     std::string error;
     if (!platform.openDisplay(error)) {
         std::fprintf(stderr, "korvantide: %s\n", error.c_str());
-        loadMusicTracks();  // joins the decoding threads before the process ends
+        loadMusicTracks();  // joins the decoding and reading threads before the process ends
+        finishReadingImages();
         return 1;
     }
     displayOpen = true;

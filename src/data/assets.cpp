@@ -3,19 +3,68 @@
 #include "data/assets.h"
 
 #include <cstdio>
+#include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "data/json5_reader.h"
+#include "render/dds.h"
 #include "render/text.h"
 
 ImageTable imageTable;
 RecipeTable recipeTable;
 PrefabTable prefabTable;
 
+namespace {
+
+// Reading the image files is a good part of loading the assets, and needs no GL context: a
+// thread reads every DDS file that the image table and the letters name while the display is
+// set up. The GL loader takes a file from here once (a second key on the same path reads it
+// again) and reads any file it does not find itself.
+std::thread imageReader;
+std::unordered_map<std::string, std::optional<DdsFile>> readImages;
+
+void readImageFiles()
+{
+    std::string bytes;
+    if (readFileBytes(imageTableFile, bytes)) {
+        const JsonValue images = parseJsonText(bytes);
+        for (const auto& [key, value] : images.members)
+            if (value.kind == JsonString && !readImages.contains(value.stringValue))
+                readImages.emplace(value.stringValue, readDds(value.stringValue));
+    }
+    std::string path = firstLetterFile;
+    for (size_t i = 0; i < letterTextures.size(); ++i) {
+        readImages.emplace(path, readDds(path));
+        ++path[path.size() - 5];  // the letter before ".dds"
+    }
+}
+
+Texture2D loadReadImage(const std::string& path)
+{
+    auto entry = readImages.find(path);
+    if (entry == readImages.end()) return Texture2D(path);
+    const std::optional<DdsFile> file = std::move(entry->second);
+    readImages.erase(entry);
+    return textureFromDds(file);
+}
+
+} // namespace
+
 const TextureOps glTextureOps = {
-    [](const std::string& path) { return Texture2D(path); },
+    loadReadImage,
     [](Texture2D& texture) { texture.release(); },
 };
+
+void startReadingImages()
+{
+    if (!imageReader.joinable()) imageReader = std::thread(readImageFiles);
+}
+
+void finishReadingImages()
+{
+    if (imageReader.joinable()) imageReader.join();
+}
 
 namespace {
 
@@ -132,8 +181,10 @@ void releaseAssets(const TextureOps& ops)
 
 void loadAssets()
 {
+    finishReadingImages();
     for (const std::string& problem : loadAssets(glTextureOps))
         std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+    readImages.clear();
 }
 
 void releaseAssets() { releaseAssets(glTextureOps); }

@@ -66,6 +66,11 @@ std::vector<std::string> loadAssets(const TextureOps& ops);
 // Releases every image and letter texture through `ops` and empties the image table.
 void releaseAssets(const TextureOps& ops);
 
+// Reads the DDS files that the image table and the letters name on a thread of their own, for
+// loadAssets() to upload; finishReadingImages joins it (loadAssets() does so itself).
+void startReadingImages();
+void finishReadingImages();
+
 // Start-up and shutdown: the two above with the GL texture operations; loadAssets prints its
 // problems on stderr, one line each, and the game runs on without what is missing.
 void loadAssets();

@@ -183,29 +183,33 @@ std::vector<DdsLevel> planDdsLevels(const DdsHeaderInfo& info)
     return levels;
 }
 
-Texture2D::Texture2D(const std::string& path)
+Texture2D::Texture2D(const std::string& path) : Texture2D(textureFromDds(readDds(path))) {}
+
+Texture2D textureFromDds(const std::optional<DdsFile>& file)
 {
-    std::optional<DdsFile> file = readDds(path);
-    if (!file) return;
+    Texture2D texture;
+    if (!file) return texture;
     const DdsHeaderInfo info = ddsHeaderInfo(*file);
-    internalFormat = kFormatBc1Rgba;
+    texture.internalFormat = kFormatBc1Rgba;
     const std::vector<DdsLevel> plan = planDdsLevels(info);
-    if (plan.empty()) return;  // no complete level: the image stays absent, all fields 0
+    if (plan.empty()) return texture;  // no complete level: the image stays absent, all fields 0
     // A size the driver cannot allocate would leave a texture without storage: keep it absent.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (info.width > uint32_t(maxSize) || info.height > uint32_t(maxSize)) return;
-    width = info.width;
-    height = info.height;
-    levels = uint8_t(plan.size());
+    if (info.width > uint32_t(maxSize) || info.height > uint32_t(maxSize)) return texture;
+    texture.width = info.width;
+    texture.height = info.height;
+    texture.levels = uint8_t(plan.size());
     GLuint name = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    id = name;
-    glTextureStorage2D(id, levels, internalFormat, GLsizei(width), GLsizei(height));
+    texture.id = name;
+    glTextureStorage2D(name, texture.levels, texture.internalFormat, GLsizei(texture.width),
+                       GLsizei(texture.height));
     for (size_t level = 0; level < plan.size(); ++level) {
         const DdsLevel& l = plan[level];
-        glCompressedTextureSubImage2D(id, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height),
-                                      internalFormat, GLsizei(l.byteSize),
+        glCompressedTextureSubImage2D(name, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height),
+                                      texture.internalFormat, GLsizei(l.byteSize),
                                       file->data.data() + l.offset);
     }
+    return texture;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "render/gpu_handles.h"
+
 inline constexpr uint32_t kDdsMagicSize = 4;
 inline constexpr uint32_t kDdsHeaderSize = 124;
 inline constexpr uint32_t kDdsExtensionSize = 20;
@@ -51,6 +53,9 @@ std::optional<DdsFile> parseDds(std::span<const uint8_t> bytes);
 // Reads only the header and the file size (no texel data). On failure `error` (when given)
 // gets a one-line reason.
 std::optional<DdsHeaderInfo> readDdsHeader(const std::string& path, std::string* error = nullptr);
+// Uploads the complete BC1 levels of a file already read, as Texture2D(path) does; no file
+// gives id 0. Needs the GL context.
+Texture2D textureFromDds(const std::optional<DdsFile>& file);
 // The header fields of a file already read.
 DdsHeaderInfo ddsHeaderInfo(const DdsFile& file);
 
