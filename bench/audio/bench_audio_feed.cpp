@@ -26,7 +26,7 @@ void feedOneStep(benchmark::State& state)
     for (auto _ : state) {
         // 800 frames played since the last step, as the audio thread would have claimed them.
         {
-            std::lock_guard<std::mutex> guard(out.lock);
+            std::lock_guard<PriorityMutex> guard(out.lock);
             out.readPos += 800 * 8;
             out.committedEnd = out.readPos.load();
             out.framesPlayed += 800;

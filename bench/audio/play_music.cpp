@@ -1,17 +1,35 @@
 // Plays an MP3 through the game's real audio path (platform device, ring, audio thread,
 // feedMusic once per 1/60 s step) for a given time after 2.5 s of silence, then prints what
-// the device reported.
+// the device reported, and how soon a change of the selected track would have been heard.
 // Used by the scripts beside it: play_under_stress.sh records the result through a sound server.
 //   korvantide-play-music FILE SECONDS
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "audio/audio_output.h"
 #include "audio/music.h"
 #include "platform/alsa/alsa_device.h"
 #include "platform/linux.h"
 #include "platform/platform.h"
+
+namespace {
+// The ALSA device with one addition: after every hand-over the audio thread notes the device's
+// delay (frames handed over and not yet heard), the most it holds before the next hand-over.
+AudioDeviceOps measuredDevice;
+std::atomic<uint32_t> delayAfterRelease{0};
+
+void releaseAndMeasure(AudioStream* stream, uint32_t frames, bool silent)
+{
+    alsaAudioDevice.releaseBuffer(stream, frames, silent);
+    delayAfterRelease.store(alsaDelayFrames(stream), std::memory_order_relaxed);
+}
+
+double milliseconds(uint32_t frames) { return frames * 1000.0 / 48000.0; }
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +40,9 @@ int main(int argc, char** argv)
     const double seconds = std::atof(argv[2]);
     installPosixServices();
     installAudioBackends();
+    measuredDevice = alsaAudioDevice;
+    measuredDevice.releaseBuffer = releaseAndMeasure;
+    platform.audioDevice = &measuredDevice;
     startAudio();
     gameTrack = decodeMp3(argv[1]);
     gameTrack.looping = true;
@@ -35,6 +56,9 @@ int main(int argc, char** argv)
     const long leadIn = 150;
     const long steps = leadIn + long(seconds * 60.0);
     const bool alsa = audioOutput.device == platform.audioDevice;
+    // A selection changed during a step is fed at the end of the next one; its first frame is
+    // written at the committed end, behind the kept part of the ring and the device's queue.
+    std::vector<uint32_t> behind;
     uint64_t underrunsBefore = 0;
     for (long i = 0; i < steps; ++i) {
         if (i == leadIn) {
@@ -42,6 +66,7 @@ int main(int argc, char** argv)
             underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
         }
         feedMusic();
+        if (i >= leadIn) behind.push_back(audioOutput.lastKept / 8 + delayAfterRelease.load(std::memory_order_relaxed));
         next.tv_nsec += stepNs;
         if (next.tv_nsec >= 1000000000L) {
             next.tv_nsec -= 1000000000L;
@@ -56,6 +81,15 @@ int main(int argc, char** argv)
                 "%llu frames the device refused\n",
                 alsa ? "ALSA \"default\"" : "fallback", alsa ? alsaPeriodFrames(audioOutput.stream) : 0,
                 audioOutput.deviceBufferBytes / 8, (unsigned long long)underruns, (unsigned long long)dropped);
+    if (alsa && !behind.empty()) {
+        std::sort(behind.begin(), behind.end());
+        const uint32_t period = alsaPeriodFrames(audioOutput.stream);
+        std::printf("a change of track is heard after one step plus the kept part and the device's queue: "
+                    "median %.1f ms, 99.9th percentile %.1f ms, largest %.1f ms (device period %.1f ms, "
+                    "device buffer %.1f ms)\n",
+                    milliseconds(behind[behind.size() / 2]), milliseconds(behind[behind.size() * 999 / 1000]),
+                    milliseconds(behind.back()), milliseconds(period), milliseconds(audioOutput.deviceBufferBytes / 8));
+    }
     stopAudio();
     releaseSound(gameTrack);
     return alsa && underruns == 0 && dropped == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -158,7 +159,7 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
     const uint32_t readPos = out.readPos.load(std::memory_order_relaxed);
     uint32_t n, released;
     {
-        std::lock_guard<std::mutex> guard(out.lock);
+        std::lock_guard<PriorityMutex> guard(out.lock);
         const uint32_t queued = (out.writePos.load(std::memory_order_acquire) - readPos) / blockAlign;
         n = std::min(queued, available);
         out.committedEnd = readPos + n * blockAlign;
@@ -171,7 +172,7 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
         std::memcpy(target, out.ringView + (readPos & (out.ringSize - 1)), size_t(n) * blockAlign);
         // readPos and framesPlayed move together: a feed that runs during the copy sees neither,
         // and so lays the track out from the same point as the frames it still keeps.
-        std::lock_guard<std::mutex> guard(out.lock);
+        std::lock_guard<PriorityMutex> guard(out.lock);
         out.readPos.fetch_add(n * blockAlign, std::memory_order_release);
         out.framesPlayed += released;
     }
@@ -185,7 +186,7 @@ WriteWindow beginWrite(AudioOutput& out)
     const uint32_t blockAlign = out.mixFormat.blockAlign;
     uint32_t kept;
     {
-        std::lock_guard<std::mutex> guard(out.lock);
+        std::lock_guard<PriorityMutex> guard(out.lock);
         const uint32_t readPos = out.readPos.load(std::memory_order_acquire);
         const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
         kept = out.committedEnd - readPos;

@@ -11,8 +11,9 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
+
+#include "platform/priority_mutex.h"
 
 struct AudioDeviceOps;
 struct AudioStream;
@@ -39,8 +40,9 @@ struct AudioOutput {
     uint32_t deviceBufferBytes = 0;
     uint32_t ringSize = 0;  // R, a power of two
 
-    // Guards framesPlayed, committedEnd and the rewinding of writePos.
-    std::mutex lock;
+    // Guards framesPlayed, committedEnd and the rewinding of writePos. Priority-inheriting: the
+    // real-time audio thread must never wait on an ordinary main thread that lost its processor.
+    PriorityMutex lock;
     // Frames handed to the device, silence included, since the main thread last took them.
     uint32_t framesPlayed = 0;
     // Byte counters, modulo 2^32: readPos <= committedEnd <= writePos <= readPos + R.

@@ -1,5 +1,5 @@
 // The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
-// smallest period the device allows, but not below about 5 ms, and a buffer of two periods;
+// smallest period the device allows, but not below about 5 ms, and a buffer of eight periods;
 // when the device refuses that, with its default period and buffer. Written non-blocking; the
 // audio thread waits on the device's poll descriptors together with an eventfd (the wake event).
 // Underruns are recovered from and counted; the stream restarts once its buffer is full again.
@@ -65,7 +65,10 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        snd_pcm_uframes_t buffer = period * 2;
+        // Eight periods (about 40 ms): a sound server (PulseAudio) moves the data through its
+        // main thread, an ordinary thread that other work can hold up for several milliseconds
+        // when every core is busy; a buffer of two or three periods then runs dry.
+        snd_pcm_uframes_t buffer = period * 8;
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
     if (err >= 0) err = snd_pcm_hw_params(pcm, hw);
@@ -235,3 +238,9 @@ extern const AudioDeviceOps alsaAudioDevice = {
 uint64_t alsaUnderruns(AudioStream* s) { return s ? s->underruns.load(std::memory_order_relaxed) : 0; }
 uint32_t alsaPeriodFrames(AudioStream* s) { return s ? s->periodFrames : 0; }
 uint64_t alsaDroppedFrames(AudioStream* s) { return s ? s->droppedFrames.load(std::memory_order_relaxed) : 0; }
+
+uint32_t alsaDelayFrames(AudioStream* s)
+{
+    snd_pcm_sframes_t delay = 0;
+    return s && snd_pcm_delay(s->pcm, &delay) == 0 && delay > 0 ? uint32_t(delay) : 0;
+}

@@ -11,5 +11,8 @@ extern const AudioDeviceOps alsaAudioDevice;
 uint64_t alsaUnderruns(AudioStream* stream);
 // Frames the device would not take when they were handed over (it was fuller than it said).
 uint64_t alsaDroppedFrames(AudioStream* stream);
+// Frames handed to the device and not yet heard (snd_pcm_delay, the sound server's latency
+// included); 0 when it cannot be had. Call it on the audio thread only.
+uint32_t alsaDelayFrames(AudioStream* stream);
 // The period and buffer the device granted, in frames.
 uint32_t alsaPeriodFrames(AudioStream* stream);
