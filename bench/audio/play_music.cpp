@@ -17,14 +17,44 @@
 #include "platform/platform.h"
 
 namespace {
-// The ALSA device with one addition: after every hand-over the audio thread notes the device's
-// delay (frames handed over and not yet heard), the most it holds before the next hand-over.
+// The ALSA device with two additions: after every hand-over the audio thread notes the device's
+// delay (frames handed over and not yet heard), the most it holds before the next hand-over;
+// and it reports, on stderr, every wait for the device and every hand-over that took longer
+// than a few periods, so that a gap in a recording can be told apart from a stall of ours.
 AudioDeviceOps measuredDevice;
 std::atomic<uint32_t> delayAfterRelease{0};
+std::atomic<long long> musicStartNs{0};
+std::atomic<int> stallsReported{0};  // reported from both threads
+
+long long nowNs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void reportSlow(const char* what, long long startNs, long long limitNs)
+{
+    const long long tookNs = nowNs() - startNs;
+    const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
+    if (tookNs <= limitNs || musicNs == 0 || stallsReported.fetch_add(1) >= 20) return;
+    std::fprintf(stderr, "slow %s: %.1f ms, ending %.3f s into the music\n", what, tookNs / 1e6,
+                 (startNs + tookNs - musicNs) / 1e9);
+}
+
+bool waitAndMeasure(AudioStream* stream)
+{
+    const long long start = nowNs();
+    const bool woken = alsaAudioDevice.wait(stream);
+    reportSlow("wait for the device", start, 15000000);
+    return woken;
+}
 
 void releaseAndMeasure(AudioStream* stream, uint32_t frames, bool silent)
 {
+    const long long start = nowNs();
     alsaAudioDevice.releaseBuffer(stream, frames, silent);
+    reportSlow("hand-over to the device", start, 5000000);
     delayAfterRelease.store(alsaDelayFrames(stream), std::memory_order_relaxed);
 }
 
@@ -42,6 +72,7 @@ int main(int argc, char** argv)
     installAudioBackends();
     measuredDevice = alsaAudioDevice;
     measuredDevice.releaseBuffer = releaseAndMeasure;
+    measuredDevice.wait = waitAndMeasure;
     platform.audioDevice = &measuredDevice;
     startAudio();
     gameTrack = decodeMp3(argv[1]);
@@ -63,9 +94,12 @@ int main(int argc, char** argv)
     for (long i = 0; i < steps; ++i) {
         if (i == leadIn) {
             musicSelection = 2;
+            musicStartNs.store(nowNs(), std::memory_order_relaxed);
             underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
         }
+        const long long feedStart = nowNs();
         feedMusic();
+        reportSlow("feed (the audio thread has only the kept part meanwhile)", feedStart, 10000000);
         if (i >= leadIn) behind.push_back(audioOutput.lastKept / 8 + delayAfterRelease.load(std::memory_order_relaxed));
         next.tv_nsec += stepNs;
         if (next.tv_nsec >= 1000000000L) {
@@ -77,6 +111,9 @@ int main(int argc, char** argv)
     // Underruns in the lead-in (a sound server starting the stream) are not the music's.
     const uint64_t underruns = alsa ? alsaUnderruns(audioOutput.stream) - underrunsBefore : 0;
     const uint64_t dropped = alsa ? alsaDroppedFrames(audioOutput.stream) : 0;
+    if (alsa)
+        std::printf("the audio thread found space without the device's signal %llu times\n",
+                    (unsigned long long)alsaUnsignalledWakes(audioOutput.stream));
     std::printf("device %s, period %u frames, buffer %u frames; while the music played: %llu underruns, "
                 "%llu frames the device refused\n",
                 alsa ? "ALSA \"default\"" : "fallback", alsa ? alsaPeriodFrames(audioOutput.stream) : 0,

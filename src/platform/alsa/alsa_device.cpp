@@ -22,11 +22,13 @@ struct AudioStream {
     snd_pcm_t* pcm = nullptr;
     uint32_t periodFrames = 0;
     uint32_t bufferFrames = 0;
+    uint32_t rate = 0;
     int wakeFd = -1;
     std::vector<pollfd> fds;  // the device's descriptors, then the eventfd
     std::vector<float> staging;
     std::atomic<uint64_t> underruns{0};
     std::atomic<uint64_t> droppedFrames{0};
+    std::atomic<uint64_t> unsignalledWakes{0};
 };
 
 namespace {
@@ -118,6 +120,7 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
         snd_pcm_get_params(pcm, &buffer, &period);
         s->periodFrames = uint32_t(period);
         s->bufferFrames = uint32_t(buffer);
+        s->rate = rate;
     }
     if (!configured) {
         error = "ALSA \"default\" refuses stereo float at 48000 Hz: " + reason;
@@ -163,11 +166,23 @@ bool recover(AudioStream* s, int err)
 bool wait(AudioStream* s)
 {
     const nfds_t deviceCount = s->fds.size() - 1;
+    // A device's descriptors are not always signalled when a period frees: through the pulse
+    // plugin a missed request left the stream unwoken for 100 ms, and it ran dry. So the thread
+    // also looks for itself after two periods without a signal.
+    const int lookAfterMs = std::max(1, int(s->periodFrames * 2000 / std::max(1u, s->rate)));
     for (;;) {
-        const int ready = poll(s->fds.data(), s->fds.size(), -1);
+        const int ready = poll(s->fds.data(), s->fds.size(), lookAfterMs);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return false;
+        }
+        if (ready == 0) {
+            const snd_pcm_sframes_t avail = snd_pcm_avail(s->pcm);
+            if (avail < 0 || avail >= snd_pcm_sframes_t(s->periodFrames)) {
+                s->unsignalledWakes.fetch_add(1, std::memory_order_relaxed);
+                return true;  // the service finds the space, or recovers the stream
+            }
+            continue;
         }
         if (s->fds[deviceCount].revents & POLLIN) {
             uint64_t count;
@@ -244,3 +259,5 @@ uint32_t alsaDelayFrames(AudioStream* s)
     snd_pcm_sframes_t delay = 0;
     return s && snd_pcm_delay(s->pcm, &delay) == 0 && delay > 0 ? uint32_t(delay) : 0;
 }
+
+uint64_t alsaUnsignalledWakes(AudioStream* s) { return s ? s->unsignalledWakes.load(std::memory_order_relaxed) : 0; }

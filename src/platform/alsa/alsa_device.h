@@ -9,6 +9,8 @@ extern const AudioDeviceOps alsaAudioDevice;
 
 // Underruns the open stream has recovered from (0 without a stream); for benchmarks.
 uint64_t alsaUnderruns(AudioStream* stream);
+// Times the audio thread found space in the device without the device's signal.
+uint64_t alsaUnsignalledWakes(AudioStream* stream);
 // Frames the device would not take when they were handed over (it was fuller than it said).
 uint64_t alsaDroppedFrames(AudioStream* stream);
 // Frames handed to the device and not yet heard (snd_pcm_delay, the sound server's latency
