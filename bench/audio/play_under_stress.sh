@@ -30,11 +30,7 @@ trap cleanup EXIT
 
 bash "$server" start "$dir" || exit 1
 export PULSE_SERVER="unix:$dir/native"
-# The recorder is the instrument, not the system under test: real-time when granted, so that the
-# busy loops cannot hold up the server on its account.
-rt=()
-chrt -r 5 true 2>/dev/null && rt=(chrt -r 5)
-"${rt[@]}" parecord --device=korvantide.monitor --rate=48000 --channels=2 --format=float32le \
+parecord --device=korvantide.monitor --rate=48000 --channels=2 --format=float32le \
   --file-format=wav "$dir/recorded.wav" &
 recorder=$!
 cores=$(nproc)
