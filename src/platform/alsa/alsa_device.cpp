@@ -67,9 +67,8 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // Eight periods (about 40 ms): a sound server (PulseAudio) moves the data through its
-        // main thread, an ordinary thread that other work can hold up for several milliseconds
-        // when every core is busy; a buffer of two or three periods then runs dry.
+        // Eight periods (about 40 ms): the data passes through a sound server's threads as well
+        // as ours, and with every core busy a buffer of three periods (15 ms) left no margin.
         snd_pcm_uframes_t buffer = period * 8;
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
@@ -166,9 +165,9 @@ bool recover(AudioStream* s, int err)
 bool wait(AudioStream* s)
 {
     const nfds_t deviceCount = s->fds.size() - 1;
-    // A device's descriptors are not always signalled when a period frees: through the pulse
-    // plugin a missed request left the stream unwoken for 100 ms, and it ran dry. So the thread
-    // also looks for itself after two periods without a signal.
+    // A device's descriptors are not always signalled in time when a period frees (through the
+    // pulse plugin now and then more than two periods late), so the thread also looks for
+    // itself after two periods without a signal.
     const int lookAfterMs = std::max(1, int(s->periodFrames * 2000 / std::max(1u, s->rate)));
     for (;;) {
         const int ready = poll(s->fds.data(), s->fds.size(), lookAfterMs);
