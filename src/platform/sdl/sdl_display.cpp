@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* windowTitle = "KORVANTIDE";
+
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool closed = false;
@@ -135,12 +137,14 @@ bool showFullScreen(std::string& error)
         if (marked || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
     } else {
         SDL_DestroyWindow(window);
-        window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920, 1080,
+        window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920, 1080,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN |
                                       SDL_WINDOW_SHOWN);
-        // Where the mode cannot be set after all, the window stays full screen in the desktop's.
-        if (window) SDL_SetWindowDisplayMode(window, &closest);
-        if (window) return true;
+        if (window) {
+            // Where the mode cannot be set after all, the window stays full screen in the desktop's.
+            SDL_SetWindowDisplayMode(window, &closest);
+            return true;
+        }
     }
     error = std::string("cannot open a full-screen window: ") + SDL_GetError();
     return false;
@@ -152,7 +156,7 @@ bool openDisplay(std::string& error)
     const bool initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     if (!initialised) error = std::string("cannot open the display: ") + SDL_GetError();
     if (initialised) {
-        window = SDL_CreateWindow("KORVANTIDE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+        window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window) error = std::string("cannot open a full-screen window: ") + SDL_GetError();
     }
