@@ -22,6 +22,9 @@ constexpr const char* windowTitle = "KORVANTIDE";
 SDL_Window* window = nullptr;
 SDL_GLContext context = nullptr;
 bool closed = false;
+// The window's map was requested without waiting for it (see showFullScreen); finishShowing
+// completes it.
+bool mapPending = false;
 
 // Keys latched by a key-down event since their last query ("pressed since the last query"),
 // indexed by Windows virtual-key code.
@@ -133,7 +136,11 @@ bool showFullScreen(std::string& error)
         SDL_SetWindowPosition(window, bounds.x, bounds.y);
         SDL_SetWindowSize(window, bounds.w, bounds.h);
         const bool marked = markFullScreenBeforeMapping(window);
-        SDL_ShowWindow(window);
+        // On X11 the map is only requested here: the X server and a window manager map the
+        // window while the context, the renderer and the images are set up, and the first
+        // question whether the window shows waits for whatever is left (finishShowing).
+        mapPending = marked && requestMapping(window);
+        if (!mapPending) SDL_ShowWindow(window);
         if (marked || SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) return true;
     } else {
         SDL_DestroyWindow(window);
@@ -152,8 +159,13 @@ bool showFullScreen(std::string& error)
 
 bool openDisplay(std::string& error)
 {
+    // Events first: that part of SDL's set-up opens D-Bus through the dynamic loader (and closes
+    // it again where there is no session bus). The loader serves one thread at a time, so beside
+    // the driver's loading it would wait for all of it. The video part is mostly round trips to
+    // the X server, which the driver's loading overlaps.
+    const bool eventsReady = SDL_Init(SDL_INIT_EVENTS) == 0;
     std::thread warming(warmGlDriver);
-    const bool initialised = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    const bool initialised = eventsReady && SDL_Init(SDL_INIT_VIDEO) == 0;
     if (!initialised) error = std::string("cannot open the display: ") + SDL_GetError();
     if (initialised) {
         window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
@@ -183,8 +195,18 @@ void drainMessages()
     while (SDL_PollEvent(&event)) handle(event);
 }
 
+// Completes a requested map: SDL_ShowWindow returns at once when the window is mapped by now,
+// else it waits for the map; either way SDL then counts the window as shown.
+void finishShowing()
+{
+    if (!mapPending) return;
+    mapPending = false;
+    SDL_ShowWindow(window);
+}
+
 bool windowShown()
 {
+    finishShowing();
     return window && !closed && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
 }
 
@@ -215,6 +237,7 @@ bool queryKey(int32_t virtualKey)
 
 void present()
 {
+    finishShowing();
     if (window) SDL_GL_SwapWindow(window);
 }
 

@@ -7,16 +7,32 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+namespace {
+bool x11Info(SDL_Window* window, SDL_SysWMinfo& info)
+{
+    SDL_VERSION(&info.version);
+    return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
+}
+} // namespace
+
 bool markFullScreenBeforeMapping(SDL_Window* window)
 {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    if (!x11Info(window, info)) return false;
     Display* display = info.info.x11.display;
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
     XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(&fullScreen), 1);
     XFlush(display);
+    return true;
+}
+
+bool requestMapping(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    if (!x11Info(window, info)) return false;
+    XMapRaised(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
     return true;
 }

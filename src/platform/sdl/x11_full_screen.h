@@ -8,3 +8,7 @@ struct SDL_Window;
 // follows the EWMH conventions maps it full screen; without a window manager the property is
 // ignored and the window's own geometry counts. False when the window is not an X11 window.
 bool markFullScreenBeforeMapping(SDL_Window* window);
+
+// Asks the X server to map the window and returns at once, without waiting for the map to be
+// done (SDL_ShowWindow waits for it). False when the window is not an X11 window.
+bool requestMapping(SDL_Window* window);
