@@ -1,5 +1,5 @@
 // The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
-// smallest period the device allows, but not below about 5 ms, and a buffer of eight periods;
+// smallest period the device allows, but not below about 5 ms, and a buffer of about 160 ms;
 // when the device refuses that, with its default period and buffer. Written non-blocking; the
 // audio thread waits on the device's poll descriptors together with an eventfd (the wake event).
 // Underruns are recovered from and counted; the stream restarts once its buffer is full again.
@@ -67,9 +67,11 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // Eight periods (about 40 ms): the data passes through a sound server's threads as well
-        // as ours, and with every core busy a buffer of three periods (15 ms) left no margin.
-        snd_pcm_uframes_t buffer = period * 8;
+        // About 160 ms (32 periods of 5 ms). Behind "default" there is usually a sound server,
+        // and its main thread, an ordinary thread, passes the data on: with every core busy it
+        // was seen to wait for a processor for up to about 100 ms while its real-time output
+        // thread played on from what was queued. Small periods keep that queue topped up.
+        snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, rate * 160 / 1000);
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
     if (err >= 0) err = snd_pcm_hw_params(pcm, hw);
