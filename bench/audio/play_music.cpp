@@ -1,13 +1,17 @@
 // Plays an MP3 through the game's real audio path (platform device, ring, audio thread,
 // feedMusic once per 1/60 s step) for a given time after 2.5 s of silence, then prints what
-// the device reported, and how soon a change of the selected track would have been heard.
+// the device reported, and how soon a change of the selected track would have been heard. It
+// also reports every stop of a virtual processor by its host (steal time) during the music.
 // Used by the scripts beside it: play_under_stress.sh records the result through a sound server.
 //   korvantide-play-music FILE SECONDS
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "audio/audio_output.h"
@@ -59,6 +63,48 @@ void releaseAndMeasure(AudioStream* stream, uint32_t frames, bool silent)
 }
 
 double milliseconds(uint32_t frames) { return frames * 1000.0 / 48000.0; }
+
+// Each processor's steal time from /proc/stat (in clock ticks): time in which a virtual
+// machine's host did not run that processor. Empty where the kernel does not count it.
+std::vector<long long> readStealTicks()
+{
+    std::vector<long long> ticks;
+    FILE* stat = std::fopen("/proc/stat", "r");
+    if (!stat) return ticks;
+    char line[512];
+    while (std::fgets(line, sizeof line, stat)) {
+        if (std::strncmp(line, "cpu", 3) != 0 || line[3] < '0' || line[3] > '9') continue;
+        long long field[8] = {};
+        if (std::sscanf(line, "%*s %lld %lld %lld %lld %lld %lld %lld %lld", &field[0], &field[1], &field[2],
+                        &field[3], &field[4], &field[5], &field[6], &field[7]) == 8)
+            ticks.push_back(field[7]);
+    }
+    std::fclose(stat);
+    return ticks;
+}
+
+// Reports every stop of a processor of 30 ms or more, sampled every 20 ms, with the time into
+// the music: a processor that the host does not run stalls whichever thread of the audio path
+// sits on it, ours or the sound server's.
+std::atomic<bool> watching{true};
+void watchProcessorStops()
+{
+    const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    std::vector<long long> before = readStealTicks();
+    while (watching.load(std::memory_order_relaxed)) {
+        timespec pause{0, 20000000};
+        nanosleep(&pause, nullptr);
+        const std::vector<long long> now = readStealTicks();
+        const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
+        for (size_t cpu = 0; cpu < now.size() && cpu < before.size(); ++cpu) {
+            const double stoppedMs = double(now[cpu] - before[cpu]) * msPerTick;
+            if (stoppedMs >= 30.0 && musicNs != 0)
+                std::fprintf(stderr, "processor %zu not run by the host for about %.0f ms, %.3f s into the music\n",
+                             cpu, stoppedMs, (nowNs() - musicNs) / 1e9);
+        }
+        before = now;
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,10 +120,15 @@ int main(int argc, char** argv)
     measuredDevice.releaseBuffer = releaseAndMeasure;
     measuredDevice.wait = waitAndMeasure;
     platform.audioDevice = &measuredDevice;
+    std::thread watcher(watchProcessorStops);
     startAudio();
     gameTrack = decodeMp3(argv[1]);
     gameTrack.looping = true;
-    if (gameTrack.frameCount == 0) return 1;
+    if (gameTrack.frameCount == 0) {
+        watching.store(false);
+        watcher.join();
+        return 1;
+    }
 
     const long stepNs = 1000000000L / 60;
     timespec next;
@@ -127,6 +178,8 @@ int main(int argc, char** argv)
                     milliseconds(behind[behind.size() / 2]), milliseconds(behind[behind.size() * 999 / 1000]),
                     milliseconds(behind.back()), milliseconds(period), milliseconds(audioOutput.deviceBufferBytes / 8));
     }
+    watching.store(false);
+    watcher.join();
     stopAudio();
     releaseSound(gameTrack);
     return alsa && underruns == 0 && dropped == 0 ? 0 : 1;
