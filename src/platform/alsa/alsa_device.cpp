@@ -67,10 +67,11 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // About 160 ms (32 periods of 5 ms). Behind "default" there is usually a sound server,
-        // and its main thread, an ordinary thread, passes the data on: with every core busy it
-        // was seen to wait for a processor for up to about 100 ms while its real-time output
-        // thread played on from what was queued. Small periods keep that queue topped up.
+        // About 160 ms (32 periods of 5 ms). On a loaded virtual machine a processor was seen
+        // to stop for up to about 100 ms (its host not running it), and whichever thread of the
+        // audio path sat on it waited: ours, or a sound server's main thread that passes the
+        // data on. Meanwhile the device plays on from what is queued. Small periods keep that
+        // queue topped up.
         snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, rate * 160 / 1000);
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }

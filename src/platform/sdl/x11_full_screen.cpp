@@ -1,5 +1,6 @@
 // The EWMH way for a client to start full screen: the state property, set before the window is
-// mapped (a request sent after mapping would need the window manager's answer).
+// mapped (a request sent after mapping would need the window manager's answer); and the map
+// itself, requested without the wait for it that SDL_ShowWindow makes.
 #include "platform/sdl/x11_full_screen.h"
 
 #include <SDL.h>

@@ -1,5 +1,6 @@
-// Marks a window full screen for an X11 window manager before it is mapped; kept apart because
-// Xlib's headers define macros (None, Status, Bool) that clash with ordinary C++ code.
+// The two Xlib calls the SDL back-end makes itself: marking a window full screen for an X11
+// window manager before it is mapped, and requesting the map without waiting for it. Kept apart
+// because Xlib's headers define macros (None, Status, Bool) that clash with ordinary C++ code.
 #pragma once
 
 struct SDL_Window;
