@@ -23,8 +23,8 @@
 namespace {
 // The ALSA device with two additions: after every hand-over the audio thread notes the device's
 // delay (frames handed over and not yet heard), the most it holds before the next hand-over;
-// and it reports, on stderr, every wait for the device and every hand-over that took longer
-// than a few periods, so that a gap in a recording can be told apart from a stall of ours.
+// and it reports, on stderr, every wait for the device over 15 ms and every hand-over over 5 ms,
+// so that a gap in a recording can be told apart from a stall of ours.
 AudioDeviceOps measuredDevice;
 std::atomic<uint32_t> delayAfterRelease{0};
 std::atomic<long long> musicStartNs{0};
@@ -120,15 +120,11 @@ int main(int argc, char** argv)
     measuredDevice.releaseBuffer = releaseAndMeasure;
     measuredDevice.wait = waitAndMeasure;
     platform.audioDevice = &measuredDevice;
-    std::thread watcher(watchProcessorStops);
     startAudio();
     gameTrack = decodeMp3(argv[1]);
     gameTrack.looping = true;
-    if (gameTrack.frameCount == 0) {
-        watching.store(false);
-        watcher.join();
-        return 1;
-    }
+    if (gameTrack.frameCount == 0) return 1;
+    std::thread watcher(watchProcessorStops);
 
     const long stepNs = 1000000000L / 60;
     timespec next;
