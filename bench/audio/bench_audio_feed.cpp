@@ -7,7 +7,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/music.h"
-#include "platform/mirror_memory.h"
+#include "platform/posix/posix_services.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void feedOneStep(benchmark::State& state)
     std::vector<int16_t> samples(48000 * 60);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t((i * 7919) % 65536 - 32768);
     gameTrack = Sound{samples.data(), samples.size(), 0, true};
-    musicSelection = 2;
+    musicSelection = MusicSelection::Game;
     for (auto _ : state) {
         // 800 frames played since the last step, as the audio thread would have claimed them.
         {
@@ -34,7 +34,7 @@ void feedOneStep(benchmark::State& state)
         feedMusic(out);
     }
     state.counters["frames per feed"] = double(out.mixFormat.framesPerSecond / feedAheadDivisor);
-    musicSelection = 0;
+    musicSelection = MusicSelection::None;
     gameTrack = Sound{};
     unmapRing(out);
 }

@@ -140,7 +140,7 @@ int main(int argc, char** argv)
     uint64_t underrunsBefore = 0;
     for (long i = 0; i < steps; ++i) {
         if (i == leadIn) {
-            musicSelection = 2;
+            musicSelection = MusicSelection::Game;
             musicStartNs.store(nowNs(), std::memory_order_relaxed);
             underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
         }

@@ -108,8 +108,17 @@ void drawSpritesOurWay(size_t count)
 {
     for (size_t i = 0; i < count; ++i) {
         const SpriteParams& s = sprites[i];
-        drawSprite(textures[s.texture], s.mirrorX, true, 0, 1, 0.9, 1.1, 1, 0.95, 0.9, s.position,
-                   s.size, s.pivot, {1, 1}, s.angle, s.zOffset);
+        drawSprite({.texture = &textures[s.texture],
+                    .mirrorX = s.mirrorX,
+                    .gain = 0.9,
+                    .saturation = 1.1,
+                    .tintG = 0.95,
+                    .tintB = 0.9,
+                    .position = s.position,
+                    .size = s.size,
+                    .pivot = s.pivot,
+                    .angleDegrees = s.angle,
+                    .zOffset = s.zOffset});
     }
 }
 
@@ -122,7 +131,7 @@ struct HandLocations {
 HandLocations handLocations()
 {
     // The same material state and program, made current once, as drawSprite leaves them.
-    drawSprite(textures[0], false, true, 0, 1, 1, 1, 1, 1, 1, {0, 0}, {1, 1}, {0.5, 0}, {1, 1}, 0, 0);
+    drawSprite({.texture = &textures[0], .pivot = {0.5, 0}});
     auto location = [](const char* name) {
         return spriteProgram.uniforms[size_t(spriteProgram.findUniform(name))].location;
     };

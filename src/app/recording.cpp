@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/keyboard.h"
-#include "app/timing.h"
+#include "base/keys.h"
+#include "base/timing.h"
 #include "data/json5_reader.h"
 #include "data/json_value.h"
 #include "data/json_writer.h"
@@ -84,7 +84,7 @@ JsonValue recordingToJson(const Recording& frames)
 
 Recording loadRecording()
 {
-    if (timeStepMode == Record) return {};
+    if (timeStepMode == TimeStepMode::Record) return {};
     return recordingFromJson(loadJsonFile(recordingFileName));
 }
 
@@ -137,7 +137,7 @@ void playbackStep()
         ++playbackCursor;
     }
     if (playbackCursor == recording.size()) {
-        timeStepMode = Variable;
+        timeStepMode = TimeStepMode::Variable;
         frameCounter = 0;
         playbackCursor = 0;
         switchToScreen(GameOver);

@@ -8,39 +8,36 @@
 #include <cstdio>
 #include <string>
 
-#include <epoxy/gl.h>
-
 #include "app/keyboard.h"
 #include "app/recording.h"
-#include "app/timing.h"
 #include "audio/audio_output.h"
 #include "audio/music.h"
-#include "data/assets.h"
+#include "base/timing.h"
 #include "platform/platform.h"
+#include "render/assets.h"
+#include "render/frame.h"
 #include "render/sprite_renderer.h"
 #include "screens/screen.h"
-
-bool displayOpen = false;
 
 void runFrame()
 {
     auto game = screenTable.find(Game);
     const bool gameStep = game != screenTable.end() && currentScreen == game->second;
-    if (gameStep && timeStepMode == Playback) {
+    if (gameStep && timeStepMode == TimeStepMode::Playback) {
         // The recorded key changes replace the keyboard for the game screen.
         playbackStep();
     } else {
-        const bool recordingStep = gameStep && timeStepMode == Record;
+        const bool recordingStep = gameStep && timeStepMode == TimeStepMode::Record;
         if (recordingStep) beginRecordedFrame();
         sampleKeyboard(recordingStep ? noteKeyChange : nullptr);
         if (recordingStep) endRecordedFrame();
     }
-    if (displayOpen) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (displayOpen) clearFrame();
 
     GameScreenBase* screen = currentScreen;
     if (screen) screen->update();
     if (!currentScreen) {
-        if (timeStepMode == Record) saveRecording();
+        if (timeStepMode == TimeStepMode::Record) saveRecording();
         platform.endNow(0);
         return;
     }
@@ -54,11 +51,11 @@ int runTimeSteps(LoopClock& clock, void (*step)())
 {
     int steps = 0;
     switch (timeStepMode) {
-    case Record:
+    case TimeStepMode::Record:
         frameDelta = fixedStep;
         step();
         return 1;
-    case Playback: {
+    case TimeStepMode::Playback: {
         frameDelta = fixedStep;
         const double accumulated = (timeSinceStart - clock.lastTime) + clock.carry;
         // The bound is evaluated again after every step, with frameDelta as it then stands.
@@ -100,7 +97,7 @@ int runProgram()
     displayOpen = true;
     setupSpriteRenderer();
     loadAssets();
-    glClearColor(0.1f, 0.2f, 0.3f, 1.0f);
+    setClearColour(0.1f, 0.2f, 0.3f, 1.0f);
     createScreens();
     switchToScreen(Loading);
     startAudio();
@@ -120,7 +117,7 @@ int runProgram()
                 lastHeight = height;
                 // A zero height (a minimised window) keeps the previous aspect ratio.
                 if (height != 0) aspectRatio = double(width) / double(height);
-                glViewport(0, 0, GLsizei(width), GLsizei(height));
+                setViewport(width, height);
             }
             timeSinceStart = double(platform.clockNanoseconds() - clock.startInstant) / 1e9;
             runTimeSteps(clock, runFrame);

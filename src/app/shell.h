@@ -22,6 +22,3 @@ struct LoopClock {
 // Variable one measured step, Record one fixed step, Playback 0 to 3 fixed steps by the
 // accumulator. `step` is runFrame in the program. Returns the number of steps run.
 int runTimeSteps(LoopClock& clock, void (*step)());
-
-// Whether a GL context is current (the display opened); without one runFrame skips clearing.
-extern bool displayOpen;

@@ -96,6 +96,9 @@ void unmapRing(AudioOutput& out)
 void startAudio(AudioOutput& out)
 {
     resetOutput(out);
+    // The process's output is built before the platform is installed; no thread uses the lock
+    // yet, so it can take the platform's priority lock now.
+    out.lock.useInstalledLock();
     if (!openDevice(out)) return;
     out.deviceBufferBytes = out.device->bufferFrames(out.stream) * out.mixFormat.blockAlign;
     if (!mapRing(out, platform.mirrorMemory)) {

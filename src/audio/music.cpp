@@ -8,7 +8,7 @@
 
 Sound introTrack;
 Sound gameTrack;
-uint32_t musicSelection = 0;
+MusicSelection musicSelection = MusicSelection::None;
 
 namespace {
 // Decoding is the longest part of start-up; it runs beside the rest and is joined at the step
@@ -44,7 +44,9 @@ void feedMusic(AudioOutput& out)
     const WriteWindow window = beginWrite(out);
     if (window.frameLimit > 0)
         std::memset(window.destination, 0, size_t(window.frameLimit) * out.mixFormat.blockAlign);
-    Sound* track = musicSelection == 1 ? &introTrack : musicSelection == 2 ? &gameTrack : nullptr;
+    Sound* track = musicSelection == MusicSelection::Intro ? &introTrack
+                   : musicSelection == MusicSelection::Game ? &gameTrack
+                                                             : nullptr;
     if (track) {
         // The frames played move the track with the device's clock (silence included); a kept
         // part longer or shorter than at the last feed moves the start of this run with it, so

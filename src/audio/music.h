@@ -11,8 +11,13 @@ struct AudioOutput;
 extern Sound introTrack;  // "intro.mp3", from its start, once
 extern Sound gameTrack;   // "zombiegame.mp3", looping, standing at its end until first selected
 
-// 0 none, 1 the intro track, 2 the game track; any other value counts as none.
-extern uint32_t musicSelection;
+// Which track the feed plays. The numbers are fixed; any other value counts as None.
+enum class MusicSelection : uint32_t {
+    None = 0,
+    Intro = 1,
+    Game = 2,
+};
+extern MusicSelection musicSelection;
 
 // Starts decoding "zombiegame.mp3" and "intro.mp3", each on a thread of its own, so that the
 // decoding runs while the display, the renderer and the assets are set up.

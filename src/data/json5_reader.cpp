@@ -141,8 +141,19 @@ private:
     void parseMemberName(std::string& out);
     // After backslash and 'u': four hexadecimal digits, then Unsupported (no wide characters).
     void rejectUnicodeEscape();
+    // A number, in its steps: NaN, the sign, Infinity and hexadecimal are told apart here; a
+    // decimal number is gathered as text into number_ and then converted.
     void parseNumber(unsigned char first, JsonValue& value);
     void parseHex(bool negative, JsonValue& value);
+    enum class NumberText { Failed, Integer, Floating };
+    // The decimal text from its first digit or point `c` (integer digits, fraction, exponent),
+    // with the byte after it pushed back; Failed when an error was raised.
+    NumberText gatherDecimal(unsigned char c, bool negative);
+    // After 'e' or 'E': a run of signs (the last one counts), then digits, appended to number_.
+    // Returns the byte after the digits; raises Syntax without digits or with a point after them.
+    unsigned char gatherExponent();
+    // number_ as the value: integers to 64 bits, others to a double, out of range a Syntax error.
+    void convertNumber(NumberText text, JsonValue& value);
     // Appends the digits that follow to number_; returns the first byte after them.
     unsigned char readDigits();
     bool enterNesting();
@@ -489,7 +500,7 @@ void Parser::parseNumber(unsigned char first, JsonValue& value)
         value.doubleValue = std::bit_cast<double>(quietNanBits);
         return;
     }
-    bool negative = first == '-';
+    const bool negative = first == '-';
     unsigned char c = first;
     if (first == '+' || first == '-') {
         c = readChar();
@@ -511,7 +522,12 @@ void Parser::parseNumber(unsigned char first, JsonValue& value)
             return;
         }
     }
+    const NumberText text = gatherDecimal(c, negative);
+    if (text != NumberText::Failed) convertNumber(text, value);
+}
 
+Parser::NumberText Parser::gatherDecimal(unsigned char c, bool negative)
+{
     number_.clear();
     if (negative) number_.push_back('-');
     bool intDigits = false;
@@ -521,54 +537,62 @@ void Parser::parseNumber(unsigned char first, JsonValue& value)
         number_.push_back(static_cast<char>(c));
         intDigits = true;
         c = readDigits();
-        if (failed()) return;
+        if (failed()) return NumberText::Failed;
     } else if (c == '0') {
         number_.push_back('0');
         intDigits = true;
         c = readChar();
-        if (failed()) return;
+        if (failed()) return NumberText::Failed;
     }
     if (c == '.') {
         floating = true;
         number_.push_back('.');
         std::size_t before = number_.size();
         c = readDigits();
-        if (failed()) return;
+        if (failed()) return NumberText::Failed;
         fracDigits = number_.size() > before;
     }
     if (!intDigits && !fracDigits) {
         raise(JsonError::Syntax);
-        return;
+        return NumberText::Failed;
     }
     if (c == 'e' || c == 'E') {
         floating = true;
-        unsigned char sign = '+';
-        c = readChar();
-        if (failed()) return;
-        while (c == '+' || c == '-') {
-            sign = c;
-            c = readChar();
-            if (failed()) return;
-        }
-        if (!isDigit(c)) {
-            raise(JsonError::Syntax);
-            return;
-        }
-        number_.push_back('e');
-        if (sign == '-') number_.push_back('-');
-        number_.push_back(static_cast<char>(c));
-        c = readDigits();
-        if (failed()) return;
-        if (c == '.') {
-            raise(JsonError::Syntax);
-            return;
-        }
+        c = gatherExponent();
+        if (failed()) return NumberText::Failed;
     }
     pushBack();
+    return floating ? NumberText::Floating : NumberText::Integer;
+}
 
+unsigned char Parser::gatherExponent()
+{
+    unsigned char sign = '+';
+    unsigned char c = readChar();
+    if (failed()) return 0;
+    while (c == '+' || c == '-') {
+        sign = c;
+        c = readChar();
+        if (failed()) return 0;
+    }
+    if (!isDigit(c)) {
+        raise(JsonError::Syntax);
+        return 0;
+    }
+    number_.push_back('e');
+    if (sign == '-') number_.push_back('-');
+    number_.push_back(static_cast<char>(c));
+    c = readDigits();
+    if (failed()) return 0;
+    if (c == '.') raise(JsonError::Syntax);
+    return c;
+}
+
+void Parser::convertNumber(NumberText text, JsonValue& value)
+{
     const char* begin = number_.data();
     const char* end = begin + number_.size();
-    if (!floating) {
+    if (text == NumberText::Integer) {
         int64_t i = 0;
         auto [ptr, ec] = std::from_chars(begin, end, i);
         if (ec != std::errc() || ptr != end) {

@@ -9,7 +9,7 @@
 
 // Built before every other static object of the program (the recording is read during static
 // initialisation and its lookups answer with this value). GCC initialises it as a constant;
-// clang 14 cannot yet with this standard library, hence the explicit priority.
+// clang 14 with this standard library does not, hence the explicit priority.
 __attribute__((init_priority(101))) const JsonValue sharedNull{};
 
 namespace {

@@ -3,15 +3,28 @@
 // shape accepts; anything else leaves it as it was, so a recipe's values can be applied first
 // and an entry's own members over them.
 //
-//   void Zombie::load(const JsonMembers& m) { Walker::load(m); loadProperty(m, "speed", speed); }
-//   JsonValue Zombie::save() const { JsonValue v = Walker::save(); saveProperty(v, "speed", speed); return v; }
+// A class lists its properties once, as a visitor over (key, field) pairs; its load hands the
+// list a PropertyLoader and its save a PropertySaver, so the keys read and written never drift
+// apart:
+//
+//   template <class Self, class Visit>
+//   static void properties(Self& self, Visit&& visit)
+//   {
+//       visit("searchRadius", self.searchRadius);        // double: a number property
+//       visit("attackRateTimer", self.attackRateTimer);  // Timer: saved as its duration
+//   }
+//
+//   properties(*this, PropertyLoader{members});  // in load, after the base class's load
+//   properties(*this, PropertySaver{value});     // in save, after the base class's save
+//
+// World classes get both calls from one helper (WorldClass in world/object.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/timer.h"
-#include "app/types.h"
+#include "base/geometry.h"
+#include "base/timer.h"
 #include "data/json_value.h"
 
 // Shape conversions from one value; each leaves the target alone for a kind it does not accept.
@@ -49,3 +62,17 @@ void saveProperty(JsonValue& object, std::string_view key, bool field);
 void saveProperty(JsonValue& object, std::string_view key, std::string_view field);
 void saveProperty(JsonValue& object, std::string_view key, const char* field);
 void saveProperty(JsonValue& object, std::string_view key, const Timer& field);
+
+// The two visitors of a class's property list: one loads each listed field from `members`, the
+// other saves each into the object value `value`.
+struct PropertyLoader {
+    const JsonMembers& members;
+    template <class Field>
+    void operator()(std::string_view key, Field& field) const { loadProperty(members, key, field); }
+};
+
+struct PropertySaver {
+    JsonValue& value;
+    template <class Field>
+    void operator()(std::string_view key, const Field& field) const { saveProperty(value, key, field); }
+};

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <string>
 
-struct AudioStream;  // defined by each back-end
+// An open stream, as the operations pass it around. Each back-end derives its own record from
+// it, named after the back-end: two back-ends in one program (ALSA and its null fall-back) must
+// not both define a type of one name.
+struct AudioStream {};
 
 struct AudioDeviceOps {
     const char* name = "";

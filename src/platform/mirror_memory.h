@@ -9,7 +9,3 @@ struct MirrorMemoryOps {
     uint8_t* (*map)(uint32_t size) = nullptr;
     void (*unmap)(uint8_t* view, uint32_t size) = nullptr;
 };
-
-// The POSIX back-end (korvantide_platform): memfd_create, a 2R PROT_NONE reservation and two
-// MAP_FIXED | MAP_SHARED views.
-extern const MirrorMemoryOps posixMirrorMemory;

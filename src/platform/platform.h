@@ -2,8 +2,9 @@
 // context, messages, key query, clock, presentation, ending the process, debug output, and
 // the sound, decoder and memory back-ends. The logic never names SDL, ALSA, mpg123 or POSIX;
 // it calls these pointers. A program (or a test) fills the table before it runs the logic:
-// installLinuxPlatform() (korvantide_platform) gives the real back-ends, and a test may then
-// replace single entries, for instance the clock or the key query.
+// installLinuxPlatform() (platform/linux.h, in the back-ends library korvantide_platform) gives
+// the real back-ends, and a test may then replace single entries, for instance the clock or the
+// key query.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -12,6 +13,7 @@
 struct AudioDeviceOps;   // platform/audio_device.h
 struct DecoderOps;       // platform/decoder.h
 struct MirrorMemoryOps;  // platform/mirror_memory.h
+struct PriorityLockOps;  // platform/priority_mutex.h
 
 struct Platform {
     // Switches to the full-screen display mode, opens the borderless window with the cursor
@@ -46,10 +48,14 @@ struct Platform {
     // MP3 decoding and the double mapping of the audio ring.
     const DecoderOps* decoder = nullptr;
     const MirrorMemoryOps* mirrorMemory = nullptr;
+    // The priority-inheriting lock that the audio thread and the main thread share; none: an
+    // ordinary mutex.
+    const PriorityLockOps* priorityLock = nullptr;
 };
 
 // The table the logic calls. Before any install its entries are safe headless defaults: no
-// display, a steady clock, no keys, debug output to stderr, no sound or decoder back-end.
+// display, a steady clock, no keys, debug output to stderr, no sound or decoder back-end, an
+// ordinary lock.
 extern Platform platform;
 
 // The headless defaults, also handy for tests that want a clean table.

@@ -1,28 +1,50 @@
-// PriorityMutex over a POSIX mutex with the PTHREAD_PRIO_INHERIT protocol.
+// PriorityMutex over the platform's priority-inheriting lock, or over std::mutex where the
+// platform has none.
 #include "platform/priority_mutex.h"
 
-#include <pthread.h>
-
+#include <mutex>
 #include <new>
 
-static_assert(sizeof(pthread_mutex_t) <= 64 && alignof(pthread_mutex_t) <= 16);
+#include "platform/platform.h"
+
+static_assert(sizeof(std::mutex) <= priorityLockBytes && alignof(std::mutex) <= 16);
 
 namespace {
-pthread_mutex_t* system(unsigned char* storage) { return std::launder(reinterpret_cast<pthread_mutex_t*>(storage)); }
+std::mutex* ordinary(unsigned char* storage) { return std::launder(reinterpret_cast<std::mutex*>(storage)); }
 } // namespace
 
-PriorityMutex::PriorityMutex()
+PriorityMutex::PriorityMutex() { create(); }
+
+PriorityMutex::~PriorityMutex() { destroy(); }
+
+void PriorityMutex::create()
 {
-    pthread_mutexattr_t attributes;
-    pthread_mutexattr_init(&attributes);
-    // Where the system lacks the protocol the mutex is an ordinary one.
-    pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
-    pthread_mutex_init(new (storage) pthread_mutex_t, &attributes);
-    pthread_mutexattr_destroy(&attributes);
+    ops_ = platform.priorityLock;
+    if (ops_) ops_->create(storage_);
+    else new (storage_) std::mutex;
 }
 
-PriorityMutex::~PriorityMutex() { pthread_mutex_destroy(system(storage)); }
+void PriorityMutex::destroy()
+{
+    if (ops_) ops_->destroy(storage_);
+    else ordinary(storage_)->~mutex();
+}
 
-void PriorityMutex::lock() { pthread_mutex_lock(system(storage)); }
+void PriorityMutex::useInstalledLock()
+{
+    if (ops_ == platform.priorityLock) return;
+    destroy();
+    create();
+}
 
-void PriorityMutex::unlock() { pthread_mutex_unlock(system(storage)); }
+void PriorityMutex::lock()
+{
+    if (ops_) ops_->lock(storage_);
+    else ordinary(storage_)->lock();
+}
+
+void PriorityMutex::unlock()
+{
+    if (ops_) ops_->unlock(storage_);
+    else ordinary(storage_)->unlock();
+}

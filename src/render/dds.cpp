@@ -8,8 +8,7 @@
 #include <fstream>
 #include <limits>
 
-#include <epoxy/gl.h>
-
+#include "platform/gl.h"
 #include "render/gpu_handles.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // renderer's binding state, all in the direct-state-access style of OpenGL 4.5.
 #include "render/gpu_handles.h"
 
-#include <epoxy/gl.h>
+#include "platform/gl.h"
 
 ProgramBase* boundProgram = nullptr;
 MaterialBase* boundMaterial = nullptr;

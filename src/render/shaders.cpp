@@ -8,8 +8,7 @@
 #include <fstream>
 #include <string_view>
 
-#include <epoxy/gl.h>
-
+#include "platform/gl.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,8 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include <epoxy/gl.h>
-
+#include "platform/gl.h"
 #include "render/shaders.h"
 
 Program spriteProgram;
@@ -186,30 +185,41 @@ void applyUniform(const UniformRecord& record, const UniformValue& value)
     }
 }
 
-void drawSprite(const Texture2D& texture, bool mirrorX, bool mirrorY, uint32_t spriteMode,
-                double gamma, double gain, double saturation, double tintR, double tintG,
-                double tintB, Vec2 position, Vec2 size, Vec2 pivot, Vec2 scale,
-                double angleDegrees, double zOffset)
+namespace {
+
+// The sprite mode the shader reads from bits 2 and up of "uMirrorFlags"; the loading glass is a
+// mode of its own there.
+constexpr uint32_t glassShaderMode = 3;
+
+// A texture value for sprites drawn without a texture: name 0 unbinds the unit.
+const Texture2D noTexture;
+
+} // namespace
+
+void drawSprite(const SpriteDraw& sprite)
 {
     if (boundMaterial != &spriteMaterial) {
         applyMaterialState(spriteMaterial);
         bindMaterial(spriteMaterial);
     }
-    const double w = scale.x * size.x;
-    const double h = scale.y * size.y;
-    const double px = mirrorX ? 1.0 - pivot.x : pivot.x;
-    const double py = pivot.y;
-    const double a = angleDegrees * 3.14159265359 / -180.0;
+    const double w = sprite.scale.x * sprite.size.x;
+    const double h = sprite.scale.y * sprite.size.y;
+    const double px = sprite.mirrorX ? 1.0 - sprite.pivot.x : sprite.pivot.x;
+    const double py = sprite.pivot.y;
+    const double a = sprite.angleDegrees * 3.14159265359 / -180.0;
+    // The shader takes the glass's fill in the uniform that orders every other sprite.
+    const uint32_t mode = sprite.glassFill ? glassShaderMode : uint32_t(sprite.spriteMode);
+    const double zOffset = sprite.glassFill ? *sprite.glassFill : sprite.zOffset;
     setUniform("uDestMinAndSize",
                UniformValue::ofVec4(float(-(px * w)), float(-(py * h)), float(w), float(h)));
-    setUniform("uPosCosSin", UniformValue::ofVec4(float(position.x), float(position.y),
+    setUniform("uPosCosSin", UniformValue::ofVec4(float(sprite.position.x), float(sprite.position.y),
                                                   float(std::cos(a)), float(std::sin(a))));
     setUniform("uMirrorFlags",
-               UniformValue::ofUint(uint32_t(mirrorX) + 2u * uint32_t(mirrorY) + 4u * spriteMode));
-    setUniform("uTexture", UniformValue::ofTexture2D(texture, spriteSampler));
+               UniformValue::ofUint(uint32_t(sprite.mirrorX) + 2u * uint32_t(sprite.mirrorY) + 4u * mode));
+    setUniform("uTexture", UniformValue::ofTexture2D(sprite.texture ? *sprite.texture : noTexture, spriteSampler));
     setUniform("zOffset", UniformValue::ofFloat(float(zOffset)));
     setUniform("uGammaGainSaturation",
-               UniformValue::ofVec3(float(gamma), float(gain), float(saturation)));
-    setUniform("uTint", UniformValue::ofVec3(float(tintR), float(tintG), float(tintB)));
+               UniformValue::ofVec3(float(sprite.gamma), float(sprite.gain), float(sprite.saturation)));
+    setUniform("uTint", UniformValue::ofVec3(float(sprite.tintR), float(sprite.tintG), float(sprite.tintB)));
     drawMesh(quadMesh);
 }

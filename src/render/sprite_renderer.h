@@ -3,10 +3,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "app/types.h"
+#include "base/geometry.h"
 #include "render/gpu_handles.h"
 
 // The GL type enums a UniformValue can carry (0 means unset).
@@ -100,11 +101,40 @@ void applyMaterialState(const Material& material);
 // Sends one value to the current program as the record describes.
 void applyUniform(const UniformRecord& record, const UniformValue& value);
 
-// Draws one sprite: the quad of `size` × `scale` with `pivot` (a fraction of the size,
-// mirrored in x with mirrorX) at `position`, turned by `angleDegrees` (positive turns
-// clockwise on screen), mirrored by its texture coordinates. spriteMode: 0 standing, 1 flat,
-// 2 interface, 3 the loading glass filled to the fraction in `zOffset`.
-void drawSprite(const Texture2D& texture, bool mirrorX, bool mirrorY, uint32_t spriteMode,
-                double gamma, double gain, double saturation, double tintR, double tintG,
-                double tintB, Vec2 position, Vec2 size, Vec2 pivot, Vec2 scale,
-                double angleDegrees, double zOffset);
+// How the shader places and orders a sprite: standing in the world, lying flat on the ground
+// behind the standing ones, or in the interface layer in front of everything.
+enum class SpriteMode : uint32_t {
+    Normal = 0,
+    Flat = 1,
+    UI = 2,
+};
+
+// One sprite to draw. The defaults are a plain sprite: the texture's own colours, upright
+// (texture rows run downwards, hence mirrorY), its pivot at its centre, unscaled and unturned.
+struct SpriteDraw {
+    const Texture2D* texture = nullptr;  // none: drawn with no texture bound
+    bool mirrorX = false;
+    bool mirrorY = true;
+    SpriteMode spriteMode = SpriteMode::Normal;
+    double gamma = 1.0;
+    double gain = 1.0;
+    double saturation = 1.0;
+    double tintR = 1.0;
+    double tintG = 1.0;
+    double tintB = 1.0;
+    Vec2 position{0.0, 0.0};
+    Vec2 size{1.0, 1.0};
+    Vec2 pivot{0.5, 0.5};  // a fraction of the size, mirrored in x with mirrorX
+    Vec2 scale{1.0, 1.0};
+    double angleDegrees = 0.0;  // positive turns clockwise on screen
+    // Standing sprites: moves the sprite towards the viewer. Flat and interface sprites: the
+    // order within their layer (larger is nearer).
+    double zOffset = 0.0;
+    // The loading glass: set, the sprite is drawn in the interface layer as the glass filled up
+    // to this fraction (0 empty, 1 full), and spriteMode and zOffset are not used.
+    std::optional<double> glassFill = std::nullopt;
+};
+
+// Draws one sprite: the quad of size × scale with its pivot at position, turned by
+// angleDegrees, mirrored by its texture coordinates.
+void drawSprite(const SpriteDraw& sprite);

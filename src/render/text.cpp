@@ -61,7 +61,10 @@ void drawText(std::string_view text, double letterHeight, double wrapWidth, cons
         const int index = letterIndex(text[i]);
         if (index < 0) continue;
         const LetterBox& b = layout.boxes[i];
-        drawSprite(letterTextures[size_t(index)], false, true, 2, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0,
-                   origin + Vec2{b.x, b.y}, {b.w, b.h}, {0.0, 0.0}, {1.0, 1.0}, 0.0, 0.0);
+        drawSprite({.texture = &letterTextures[size_t(index)],
+                    .spriteMode = SpriteMode::UI,
+                    .position = origin + Vec2{b.x, b.y},
+                    .size = {b.w, b.h},
+                    .pivot = {0.0, 0.0}});
     }
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/types.h"
+#include "base/geometry.h"
 #include "render/gpu_handles.h"
 
 // The letter images A to Z, indexed by letter - 'A'. The asset loader fills and releases them.

@@ -2,8 +2,8 @@
 // the program ends) and the pause screen, which nothing switches to but which keeps its choices.
 #include <cmath>
 
-#include "app/keyboard.h"
-#include "app/timing.h"
+#include "base/keys.h"
+#include "base/timing.h"
 #include "screens/front_end_screens.h"
 #include "screens/screen_drawing.h"
 

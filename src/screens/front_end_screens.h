@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timer.h"
+#include "base/timer.h"
 #include "screens/screen.h"
 #include "screens/title_decor.h"
 

@@ -2,9 +2,9 @@
 // intro music. X or Space skips to the menu; after 46 s the menu follows by itself.
 #include <algorithm>
 
-#include "app/keyboard.h"
-#include "app/timing.h"
 #include "audio/music.h"
+#include "base/keys.h"
+#include "base/timing.h"
 #include "screens/front_end_screens.h"
 #include "screens/screen_drawing.h"
 
@@ -41,7 +41,7 @@ IntroScreen::IntroScreen()
 {
 }
 
-void IntroScreen::enter() { musicSelection = 1; }
+void IntroScreen::enter() { musicSelection = MusicSelection::Intro; }
 
 void IntroScreen::update()
 {

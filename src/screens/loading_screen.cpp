@@ -2,7 +2,7 @@
 // follows 5.5 s after the loop began (measured from the loop's start, not from enter).
 #include <cmath>
 
-#include "app/timing.h"
+#include "base/timing.h"
 #include "screens/front_end_screens.h"
 #include "screens/screen_drawing.h"
 
@@ -18,7 +18,6 @@ void LoadingScreen::draw()
 {
     setScreenProjection();
     drawBackground();
-    // spriteMode 3 draws the glass filled up to the progress handed in zOffset.
-    drawImage("cocktailFull", {0.0, 0.35}, 4.0, 0, progress, 3);
+    drawGlassImage("cocktailFull", {0.0, 0.35}, 4.0, progress);
     drawCentredText("LOADING", 0.4, {0.0, -3.0});
 }

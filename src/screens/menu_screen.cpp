@@ -2,8 +2,8 @@
 // and the game begins one step after its timer has run out.
 #include <cmath>
 
-#include "app/timing.h"
 #include "audio/music.h"
+#include "base/timing.h"
 #include "screens/front_end_screens.h"
 #include "screens/screen_drawing.h"
 
@@ -20,7 +20,7 @@ MenuScreen::MenuScreen() : decor(makeTitleDecor()) {}
 
 void MenuScreen::enter()
 {
-    musicSelection = 2;
+    musicSelection = MusicSelection::Game;
     timer = Timer(8.0);
     timer.start();
 }

@@ -2,7 +2,7 @@
 #include "screens/screen.h"
 
 #include "screens/front_end_screens.h"
-#include "world/game_screen.h"
+#include "screens/game_screen.h"
 
 namespace {
 template <class T> GameScreenBase* make() { return new T(); }

@@ -6,15 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-enum ScreenId : int32_t {
-    Menu = 0,
-    Game = 1,
-    GameOver = 2,
-    Pause = 3,
-    Loading = 4,
-    Intro = 5,
-    Credits = 6,
-};
+#include "base/screen_id.h"
 
 // The base of all screens. It holds no data, and screens are never destroyed.
 class GameScreenBase {

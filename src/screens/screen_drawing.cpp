@@ -4,10 +4,11 @@
 #include "screens/screen_drawing.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "app/shell.h"
-#include "app/timing.h"
-#include "data/assets.h"
+#include "base/timing.h"
+#include "render/assets.h"
+#include "render/frame.h"
 #include "render/sprite_renderer.h"
 #include "render/text.h"
 
@@ -25,16 +26,37 @@ void setScreenProjection()
     setUniform("uViewProjection", UniformValue::ofMat4(m));
 }
 
-void drawImage(std::string_view imageKey, Vec2 position, double height, double rotation,
-               double zOffset, uint32_t spriteMode)
+namespace {
+
+// An interface image at the image's aspect, centred on `position`, scaled to `height`.
+void drawScaledImage(std::string_view imageKey, Vec2 position, double height, double rotation,
+                     double zOffset, std::optional<double> glassFill)
 {
     if (!displayOpen) return;
     const Texture2D* texture = findImage(imageKey);
     if (!texture) return;  // reported at start-up
     const double w = texture->width ? double(texture->width) : 1.0;
     const double h = texture->height ? double(texture->height) : 1.0;
-    drawSprite(*texture, false, true, spriteMode, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, position,
-               {w / h, 1.0}, {0.5, 0.5}, {height, height}, rotation, zOffset);
+    drawSprite({.texture = texture,
+                .spriteMode = SpriteMode::UI,
+                .position = position,
+                .size = {w / h, 1.0},
+                .scale = {height, height},
+                .angleDegrees = rotation,
+                .zOffset = zOffset,
+                .glassFill = glassFill});
+}
+
+} // namespace
+
+void drawImage(std::string_view imageKey, Vec2 position, double height, double rotation, double zOffset)
+{
+    drawScaledImage(imageKey, position, height, rotation, zOffset, std::nullopt);
+}
+
+void drawGlassImage(std::string_view imageKey, Vec2 position, double height, double fill)
+{
+    drawScaledImage(imageKey, position, height, 0.0, 0.0, fill);
 }
 
 void drawImageSized(std::string_view imageKey, Vec2 position, Vec2 size, double zOffset)
@@ -42,15 +64,14 @@ void drawImageSized(std::string_view imageKey, Vec2 position, Vec2 size, double 
     if (!displayOpen) return;
     const Texture2D* texture = findImage(imageKey);
     if (!texture) return;
-    drawSprite(*texture, false, true, 2, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, position, size,
-               {0.5, 0.5}, {1.0, 1.0}, 0.0, zOffset);
+    drawSprite({.texture = texture, .spriteMode = SpriteMode::UI, .position = position, .size = size, .zOffset = zOffset});
 }
 
 void drawBackground()
 {
     // 1481:1004 is the picture's aspect: it covers the window, cropped at the sides or at the
     // top and bottom.
-    drawImage("menuBackground", {0.0, 0.0}, 18.0 / std::min(aspectRatio, 1481.0 / 1004.0), 0.0, -0.99, 2);
+    drawImage("menuBackground", {0.0, 0.0}, 18.0 / std::min(aspectRatio, 1481.0 / 1004.0), 0.0, -0.99);
 }
 
 void drawTextInBox(std::string_view text, double letterHeight, Vec2 boxMin, Vec2 boxMax)

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/types.h"
+#include "base/geometry.h"
 
 // Sets "uViewProjection" to the screen space; the first call of every front-end draw.
 void setScreenProjection();
 
-// The image of `imageKey`, centred on `position`, `height` high at the image's aspect, turned
-// by `rotation` degrees. Every screen image uses spriteMode 2 (interface); the loading glass 3.
-// A key missing from the image table draws nothing (it was reported at start-up).
-void drawImage(std::string_view imageKey, Vec2 position, double height, double rotation,
-               double zOffset, uint32_t spriteMode = 2);
+// The image of `imageKey` in the interface layer, centred on `position`, `height` high at the
+// image's aspect, turned by `rotation` degrees. A key missing from the image table draws
+// nothing (it was reported at start-up).
+void drawImage(std::string_view imageKey, Vec2 position, double height, double rotation, double zOffset);
+
+// The same, unturned, drawn as the loading glass filled up to `fill` (0 empty to 1 full).
+void drawGlassImage(std::string_view imageKey, Vec2 position, double height, double fill);
 
 // "menuBackground", covering the whole window at every window shape.
 void drawBackground();

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "app/timing.h"
+#include "base/timing.h"
 #include "screens/screen_drawing.h"
 
 TitleDecor makeTitleDecor()
@@ -38,14 +38,14 @@ FloatingPose floatingPose(const FloatingSprite& s, double t)
 void drawFloatingSprite(const FloatingSprite& sprite)
 {
     FloatingPose pose = floatingPose(sprite, timeSinceStart);
-    drawImage(sprite.imageKey, {pose.x, pose.y}, sprite.height, pose.rotation, sprite.zOffset, 2);
+    drawImage(sprite.imageKey, {pose.x, pose.y}, sprite.height, pose.rotation, sprite.zOffset);
 }
 
 void drawTitleDecor(const TitleDecor& decor)
 {
     const double t = timeSinceStart;
-    drawImage("logo", {decor.logoX, decor.logoY}, 4.0, std::sin(1.5 * t), 0.1, 2);
+    drawImage("logo", {decor.logoX, decor.logoY}, 4.0, std::sin(1.5 * t), 0.1);
     drawImage("logoTheGame", {decor.logoX + 1.0, decor.logoY - 1.2}, 0.75 + 0.05 * std::sin(5 * t),
-              7.0 + std::sin(1.5 * t), 0.2, 2);
+              7.0 + std::sin(1.5 * t), 0.2);
     for (const FloatingSprite& sprite : decor.sprites) drawFloatingSprite(sprite);
 }

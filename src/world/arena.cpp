@@ -1,15 +1,2 @@
-// Arenas and spawn points: their properties.
+// Arenas and spawn points; their properties are the lists in the header.
 #include "world/arena.h"
-
-void Arena::load(const JsonMembers& members)
-{
-    Object::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Arena::save() const
-{
-    JsonValue value = Object::save();
-    properties(*this, PropertySaver{value});
-    return value;
-}

@@ -5,17 +5,12 @@
 #include <span>
 #include <vector>
 
-#include "app/timer.h"
+#include "base/timer.h"
 #include "world/object.h"
 
 class Zombie;
 
-class SpawnPoint : public Object {
-public:
-    static constexpr TypeId staticTypeId = TypeId::SpawnPoint;
-
-    TypeId typeId() const override { return staticTypeId; }
-};
+class SpawnPoint : public WorldClass<SpawnPoint, Object> {};
 
 // One entry of a built-in wave script. placement: -2 the left edge of the gameplay rectangle,
 // -1 its right edge, 0 or more an index into the arena's spawn points.
@@ -28,10 +23,8 @@ struct WaveScriptEntry {
 inline constexpr WaveScriptEntry waveScript0[] = {{0, 1}, {0, 1}, {-2, 1}, {-1, 1}, {0, 0}};
 inline constexpr std::span<const WaveScriptEntry> waveScripts[] = {waveScript0};
 
-class Arena : public Object {
+class Arena : public WorldClass<Arena, Object> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Arena;
-
     // Not saved: the state of a running wave.
     std::span<const WaveScriptEntry> waveScript;  // empty: no script
     bool active = false;
@@ -43,10 +36,6 @@ public:
     int32_t enemyVariant = 0; // 0..3: variant of every zombie; 4 and above: a wave script
 
     std::vector<Zombie*> zombies;  // the arena's living zombies; not saved
-
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)

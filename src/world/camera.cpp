@@ -1,20 +1,7 @@
-// The camera: its properties and the gameplay rectangle.
+// The camera: the gameplay rectangle.
 #include "world/camera.h"
 
-#include "app/timing.h"
-
-void Camera::load(const JsonMembers& members)
-{
-    Object::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Camera::save() const
-{
-    JsonValue value = Object::save();
-    properties(*this, PropertySaver{value});
-    return value;
-}
+#include "base/timing.h"
 
 Rect Camera::gameplayRect() const
 {

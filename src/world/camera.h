@@ -3,16 +3,10 @@
 #pragma once
 #include "world/object.h"
 
-class Camera : public Object {
+class Camera : public WorldClass<Camera, Object> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Camera;
-
     Object* target = nullptr;  // centred on horizontally while set (by an arena); not saved
     Vec2 offset{0.0, 2.0};     // added to position to give the centre of the view
-
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)

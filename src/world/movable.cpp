@@ -1,7 +1,7 @@
-// Movable: the movement step and the movement properties.
+// Movable: the movement step.
 #include "world/movable.h"
 
-#include "app/timing.h"
+#include "base/timing.h"
 
 void moveStep(Movable& movable, double d)
 {
@@ -24,17 +24,4 @@ void moveStep(Movable& movable, double d)
 void Movable::update()
 {
     moveStep(*this, frameDelta);
-}
-
-void Movable::load(const JsonMembers& members)
-{
-    Drawable::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Movable::save() const
-{
-    JsonValue value = Drawable::save();
-    properties(*this, PropertySaver{value});
-    return value;
 }

@@ -4,21 +4,16 @@
 #pragma once
 #include "world/object.h"
 
-class Movable : public Drawable {
+class Movable : public WorldClass<Movable, Drawable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Movable;
-
     bool autoMirror = false;
     bool inverseMirror = false;  // mirrorX while moving right; its negation while moving left
     Vec2 friction{8.0, 8.0};     // damping per second, per axis
     Vec2 acceleration{20.0, 20.0};
     Vec2 velocity{0.0, 0.0};
 
-    TypeId typeId() const override { return staticTypeId; }
     // The movement step: facing, integration by frameDelta, damping.
     void update() override;
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "data/assets.h"
+#include "render/assets.h"
 #include "render/sprite_renderer.h"
 
 Rect Object::bounds() const
@@ -73,7 +73,20 @@ JsonValue Drawable::save() const
 void Drawable::drawWith(Vec2 scale, double angle)
 {
     if (texture.id == 0) return;
-    uint32_t spriteMode = isUI ? 2u : (isFlat ? 1u : 0u);
-    drawSprite(texture, mirrorX, mirrorY, spriteMode, gamma, gain, saturation, tintR, tintG, tintB,
-               position, size, pivot, scale, angle, zOffset);
+    drawSprite({.texture = &texture,
+                .mirrorX = mirrorX,
+                .mirrorY = mirrorY,
+                .spriteMode = isUI ? SpriteMode::UI : (isFlat ? SpriteMode::Flat : SpriteMode::Normal),
+                .gamma = gamma,
+                .gain = gain,
+                .saturation = saturation,
+                .tintR = tintR,
+                .tintG = tintG,
+                .tintB = tintB,
+                .position = position,
+                .size = size,
+                .pivot = pivot,
+                .scale = scale,
+                .angleDegrees = angle,
+                .zOffset = zOffset});
 }

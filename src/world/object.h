@@ -1,11 +1,12 @@
 // The two root classes of the world: Object (a box in the world) and Drawable (an object with
 // a sprite). Every world class derives from them and keeps their virtual slots in this order:
-// typeId, bounds, update, lateUpdate, load, save, then Drawable's drawWith and draw.
+// typeId, bounds, update, lateUpdate, load, save, then Drawable's drawWith and draw. Below
+// them, WorldClass gives every class its typeId and its load and save from its property list.
 #pragma once
 #include <string>
 #include <string_view>
 
-#include "app/types.h"
+#include "base/geometry.h"
 #include "data/json_value.h"
 #include "data/properties.h"
 #include "render/gpu_handles.h"
@@ -13,21 +14,9 @@
 
 // Each class lists its own properties once, in a static template
 //   template <class Self, class Visit> static void properties(Self& self, Visit&& visit)
-// that calls visit(key, field) for each of them in declaration order. Its load hands the list a
-// PropertyLoader and its save a PropertySaver, so the keys read and the keys written can never
-// drift apart.
-struct PropertyLoader {
-    const JsonMembers& members;
-    template <class Field>
-    void operator()(std::string_view key, Field& field) const { loadProperty(members, key, field); }
-};
-
-struct PropertySaver {
-    JsonValue& value;
-    template <class Field>
-    void operator()(std::string_view key, const Field& field) const { saveProperty(value, key, field); }
-};
-
+// that calls visit(key, field) for each of them in declaration order (see data/properties.h).
+// Object and Drawable load and save by hand around their lists; every class below them derives
+// through WorldClass, which loads and saves the list after the base class's.
 class Object {
 public:
     static constexpr TypeId staticTypeId = TypeId::Object;
@@ -115,3 +104,35 @@ double aspectOf(const Texture2D& texture);
 // Class defaults that name a fixed image: copies the image table's texture for key (empty when
 // the key is missing) and makes the sprite `height` high with the image's proportions.
 void setDefaultSprite(Drawable& drawable, std::string_view key, double height);
+
+// The base of every world class below Object and Drawable: `class Walker : public
+// WorldClass<Walker, Movable>`. It gives the class its staticTypeId and typeId from the class
+// list, and a load and save that run the base class's and then the class's own property list
+// (a class that lists none inherits the empty list here). It adds no virtual operation, so the
+// slot order stays that of Object and Drawable.
+template <class Self, class Base>
+class WorldClass : public Base {
+public:
+    static constexpr TypeId staticTypeId = typeIdOf<Self>;
+    static_assert(staticTypeId != TypeId::Invalid, "a world class must be in KORVANTIDE_WORLD_CLASSES");
+    static_assert(parentType[size_t(typeIndex(staticTypeId))] == Base::staticTypeId,
+                  "the C++ base class must be the one KORVANTIDE_WORLD_CLASSES names");
+
+    TypeId typeId() const override { return staticTypeId; }
+
+    void load(const JsonMembers& members) override
+    {
+        Base::load(members);
+        Self::properties(static_cast<Self&>(*this), PropertyLoader{members});
+    }
+
+    JsonValue save() const override
+    {
+        JsonValue value = Base::save();
+        Self::properties(static_cast<const Self&>(*this), PropertySaver{value});
+        return value;
+    }
+
+    template <class S, class Visit>
+    static void properties(S&, Visit&&) {}
+};

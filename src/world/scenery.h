@@ -3,30 +3,16 @@
 #pragma once
 #include "world/object.h"
 
-class ResortSign : public Drawable {
+class ResortSign : public WorldClass<ResortSign, Drawable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::ResortSign;
-
     // None of these is saved.
     double signTime = 0.0;  // seconds updated
     double tiltFrom = 0.0;  // degrees
     double tiltTo = 15.0;
     double tipStart = 0.8;  // seconds
     double tipEnd = 0.9;
-
-    TypeId typeId() const override { return staticTypeId; }
 };
 
-class Wave : public Drawable {
-public:
-    static constexpr TypeId staticTypeId = TypeId::Wave;
+class Wave : public WorldClass<Wave, Drawable> {};
 
-    TypeId typeId() const override { return staticTypeId; }
-};
-
-class Hint : public Drawable {
-public:
-    static constexpr TypeId staticTypeId = TypeId::Hint;
-
-    TypeId typeId() const override { return staticTypeId; }
-};
+class Hint : public WorldClass<Hint, Drawable> {};

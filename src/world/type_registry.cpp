@@ -1,4 +1,5 @@
-// The class table of the world: names, bases, children, kind order and factories.
+// The class table of the world: name lookup, children, kind order and factories, built from
+// the class list. Every header that declares a world class is included here.
 #include "world/type_registry.h"
 
 #include "world/arena.h"
@@ -8,51 +9,21 @@
 #include "world/weapons.h"
 #include "world/zombies.h"
 
-const std::array<std::string_view, typeCount> typeNames = {
-    "Invalid",    "Object",     "Drawable",   "Movable",      "Interactable",
-    "Weapon",     "Flamingo",   "Projectile", "RangedWeapon", "Pineapple",
-    "Walker",     "Zombie",     "ZombieDead", "Player",       "Camera",
-    "SpawnPoint", "Arena",      "ResortSign", "Wave",         "Hint",
-};
-
-const std::array<TypeId, typeCount> parentType = {
-    TypeId::Invalid,      // Invalid
-    TypeId::Invalid,      // Object
-    TypeId::Object,       // Drawable
-    TypeId::Drawable,     // Movable
-    TypeId::Movable,      // Interactable
-    TypeId::Interactable, // Weapon
-    TypeId::Weapon,       // Flamingo
-    TypeId::Movable,      // Projectile
-    TypeId::Weapon,       // RangedWeapon
-    TypeId::RangedWeapon, // Pineapple
-    TypeId::Movable,      // Walker
-    TypeId::Walker,       // Zombie
-    TypeId::Drawable,     // ZombieDead
-    TypeId::Walker,       // Player
-    TypeId::Object,       // Camera
-    TypeId::Object,       // SpawnPoint
-    TypeId::Object,       // Arena
-    TypeId::Drawable,     // ResortSign
-    TypeId::Drawable,     // Wave
-    TypeId::Drawable,     // Hint
-};
-
 const std::unordered_map<std::string, TypeId, TypeNameHash, std::equal_to<>> typeIdByName = [] {
     std::unordered_map<std::string, TypeId, TypeNameHash, std::equal_to<>> byName;
     for (int32_t i = 0; i < typeCount; ++i) byName.emplace(typeNames[i], static_cast<TypeId>(i));
     return byName;
 }();
 
-// Built from parentType in increasing id order. Invalid and Object both name 0 as parent;
-// the list of 0 is emptied so that Invalid has no children and Object is a root.
+// Built from parentType in increasing id order. Invalid and Object both name 0 as parent, and
+// neither is listed there: Invalid has no children and Object is a root.
 const std::array<ChildList, typeCount> childTypes = [] {
     std::array<ChildList, typeCount> children{};
-    for (int32_t i = 0; i < typeCount; ++i) {
-        ChildList& list = children[typeIndex(parentType[i])];
-        list.ids[list.count++] = static_cast<TypeId>(i);
+    for (int32_t i = 1; i < typeCount; ++i) {
+        if (parentType[size_t(i)] == TypeId::Invalid) continue;
+        ChildList& list = children[size_t(typeIndex(parentType[size_t(i)]))];
+        list.ids[size_t(list.count++)] = static_cast<TypeId>(i);
     }
-    children[0] = ChildList{};
     return children;
 }();
 
@@ -89,25 +60,9 @@ std::unique_ptr<Object> make()
 
 const std::array<ObjectFactory, typeCount> objectFactories = {
     nullptr,
-    make<Object>,
-    make<Drawable>,
-    make<Movable>,
-    make<Interactable>,
-    make<Weapon>,
-    make<Flamingo>,
-    make<Projectile>,
-    make<RangedWeapon>,
-    make<Pineapple>,
-    make<Walker>,
-    make<Zombie>,
-    make<ZombieDead>,
-    make<Player>,
-    make<Camera>,
-    make<SpawnPoint>,
-    make<Arena>,
-    make<ResortSign>,
-    make<Wave>,
-    make<Hint>,
+#define KORVANTIDE_OBJECT_FACTORY(id, name, parent) make<name>,
+    KORVANTIDE_WORLD_CLASSES(KORVANTIDE_OBJECT_FACTORY)
+#undef KORVANTIDE_OBJECT_FACTORY
 };
 
 std::string_view typeName(TypeId t)

@@ -1,6 +1,6 @@
-// The class table of the world: the twenty TypeIds with their names and base classes, the
-// child lists derived from them, the breadth-first kind order used by queries and drawing, and
-// the factory table through which data creates objects.
+// The class table of the world, derived from the class list of base/type_id.h (ids, names and
+// base classes): the name lookup, the child lists, the breadth-first kind order used by
+// queries and drawing, and the factory table through which data creates objects.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -9,39 +9,20 @@
 #include <string_view>
 #include <unordered_map>
 
-class Object;
+#include "base/type_id.h"
 
-enum class TypeId : int32_t {
-    Invalid = 0,
-    Object = 1,
-    Drawable = 2,
-    Movable = 3,
-    Interactable = 4,
-    Weapon = 5,
-    Flamingo = 6,
-    Projectile = 7,
-    RangedWeapon = 8,
-    Pineapple = 9,
-    Walker = 10,
-    Zombie = 11,
-    ZombieDead = 12,
-    Player = 13,
-    Camera = 14,
-    SpawnPoint = 15,
-    Arena = 16,
-    ResortSign = 17,
-    Wave = 18,
-    Hint = 19,
-};
+// Every world class, declared from the class list, and the TypeId of each.
+#define KORVANTIDE_DECLARE_WORLD_CLASS(id, name, parent) class name;
+KORVANTIDE_WORLD_CLASSES(KORVANTIDE_DECLARE_WORLD_CLASS)
+#undef KORVANTIDE_DECLARE_WORLD_CLASS
 
-inline constexpr int32_t typeCount = 20;
-
-constexpr int32_t typeIndex(TypeId t) { return static_cast<int32_t>(t); }
-constexpr bool isValidTypeId(TypeId t) { return typeIndex(t) >= 0 && typeIndex(t) < typeCount; }
-
-// Index = TypeId.
-extern const std::array<std::string_view, typeCount> typeNames;
-extern const std::array<TypeId, typeCount> parentType;
+template <class T>
+inline constexpr TypeId typeIdOf = TypeId::Invalid;
+#define KORVANTIDE_TYPE_ID_OF(id, name, parent) \
+    template <>                                 \
+    inline constexpr TypeId typeIdOf<name> = TypeId::name;
+KORVANTIDE_WORLD_CLASSES(KORVANTIDE_TYPE_ID_OF)
+#undef KORVANTIDE_TYPE_ID_OF
 
 // Name -> TypeId for every entry of typeNames ("Invalid" included). Transparent, so a
 // string_view looks up without building a string.
@@ -51,10 +32,21 @@ struct TypeNameHash {
 };
 extern const std::unordered_map<std::string, TypeId, TypeNameHash, std::equal_to<>> typeIdByName;
 
-// The ids whose parent is that id, in increasing order. A class has at most five direct
-// children, so each list is a small fixed array with a count.
+// The most direct children that any class of the list has.
+constexpr int32_t mostChildren()
+{
+    int32_t most = 0;
+    for (int32_t parent = 1; parent < typeCount; ++parent) {
+        int32_t count = 0;
+        for (int32_t i = 1; i < typeCount; ++i) count += parentType[size_t(i)] == TypeId(parent);
+        most = count > most ? count : most;
+    }
+    return most;
+}
+
+// The ids whose parent is that id, in increasing order: a small fixed array with a count.
 struct ChildList {
-    std::array<TypeId, 5> ids{};
+    std::array<TypeId, mostChildren()> ids{};
     int32_t count = 0;
     const TypeId* begin() const { return ids.data(); }
     const TypeId* end() const { return ids.data() + count; }

@@ -1,26 +1,13 @@
-// Walkers and the player: their defaults and properties.
+// Walkers and the player: their defaults.
 #include "world/walkers.h"
 
-#include "data/assets.h"
+#include "render/assets.h"
 #include "world/weapons.h"
 
 Walker::Walker()
 {
     size = {1.0, 2.0};
     pivot = {0.5, 0.0};  // position is the point between the feet
-}
-
-void Walker::load(const JsonMembers& members)
-{
-    Movable::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Walker::save() const
-{
-    JsonValue value = Movable::save();
-    properties(*this, PropertySaver{value});
-    return value;
 }
 
 Player::Player()

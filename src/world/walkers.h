@@ -4,23 +4,18 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/timer.h"
+#include "base/timer.h"
 #include "world/movable.h"
 
 class Weapon;
 
-class Walker : public Movable {
+class Walker : public WorldClass<Walker, Movable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Walker;
-
     double walkAnimation = 0.0;  // phase of the walk animation, radians
     int32_t health = 2;          // dead below 0
     Timer invulnerableTimer{1.5};
 
     Walker();
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -31,10 +26,8 @@ public:
     }
 };
 
-class Player : public Walker {
+class Player : public WorldClass<Player, Walker> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Player;
-
     // None of these is saved.
     std::unique_ptr<Weapon> heldWeapon;  // out of the world while held; destroyed with the player
     Vec2 handPosition{0.0, 0.0};
@@ -45,5 +38,4 @@ public:
 
     Player();
     ~Player() override;
-    TypeId typeId() const override { return staticTypeId; }
 };

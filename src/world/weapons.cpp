@@ -1,18 +1,5 @@
-// Weapons and projectiles: their defaults and properties.
+// Weapons and projectiles: their defaults.
 #include "world/weapons.h"
-
-void Weapon::load(const JsonMembers& members)
-{
-    Movable::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Weapon::save() const
-{
-    JsonValue value = Movable::save();
-    properties(*this, PropertySaver{value});
-    return value;
-}
 
 Flamingo::Flamingo()
 {
@@ -25,19 +12,6 @@ RangedWeapon::RangedWeapon()
 {
     handPivot = {0.5, 0.5};
     collisionPivot = {0.5, 0.5};
-}
-
-void RangedWeapon::load(const JsonMembers& members)
-{
-    Weapon::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue RangedWeapon::save() const
-{
-    JsonValue value = Weapon::save();
-    properties(*this, PropertySaver{value});
-    return value;
 }
 
 Pineapple::Pineapple()

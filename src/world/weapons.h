@@ -3,22 +3,16 @@
 #pragma once
 #include <cstdint>
 
-#include "app/timer.h"
+#include "base/timer.h"
 #include "world/movable.h"
 
-class Interactable : public Movable {
+class Interactable : public WorldClass<Interactable, Movable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Interactable;
-
     bool highlighted = false;  // nearest pick-up candidate this step; not saved
-
-    TypeId typeId() const override { return staticTypeId; }
 };
 
-class Weapon : public Interactable {
+class Weapon : public WorldClass<Weapon, Interactable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Weapon;
-
     Timer attackTimeout{0.4};  // cooldown of each attack; also the clock of the swing
     double timeoutAnimationPercentage = 0.5;
     Vec2 attackArc{15.0, 45.0};  // degrees: x for the positive half of the swing, y for the negative
@@ -28,10 +22,6 @@ public:
     double collisionRadius = 0.1;
     int32_t damage = 1;
     int32_t durability = -1;  // attacks left; negative never runs out
-
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -48,24 +38,16 @@ public:
     }
 };
 
-class Flamingo : public Weapon {
+class Flamingo : public WorldClass<Flamingo, Weapon> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Flamingo;
-
     Flamingo();
-    TypeId typeId() const override { return staticTypeId; }
 };
 
-class RangedWeapon : public Weapon {
+class RangedWeapon : public WorldClass<RangedWeapon, Weapon> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::RangedWeapon;
-
     Vec2 initialVelocity{3.0, 6.0};  // of each projectile, for a throw to the right
 
     RangedWeapon();
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -74,23 +56,17 @@ public:
     }
 };
 
-class Pineapple : public RangedWeapon {
+class Pineapple : public WorldClass<Pineapple, RangedWeapon> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Pineapple;
-
     Pineapple();
-    TypeId typeId() const override { return staticTypeId; }
 };
 
-class Projectile : public Movable {
+class Projectile : public WorldClass<Projectile, Movable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Projectile;
-
     // None of these is saved.
     double groundY = -1.0;  // the thrower's feet; the projectile ends below them
     int32_t damage = 0;
     double spinAngle = 0.0;
 
     Projectile();
-    TypeId typeId() const override { return staticTypeId; }
 };

@@ -1,7 +1,7 @@
-// Zombies and corpses: their defaults and properties.
+// Zombies and corpses: their defaults.
 #include "world/zombies.h"
 
-#include "data/assets.h"
+#include "render/assets.h"
 
 Zombie::Zombie()
 {
@@ -9,19 +9,6 @@ Zombie::Zombie()
     autoMirror = true;
     acceleration = {10.0, 10.0};
     invulnerableTimer = Timer(0.5);
-}
-
-void Zombie::load(const JsonMembers& members)
-{
-    Walker::load(members);
-    properties(*this, PropertyLoader{members});
-}
-
-JsonValue Zombie::save() const
-{
-    JsonValue value = Walker::save();
-    properties(*this, PropertySaver{value});
-    return value;
 }
 
 ZombieDead::ZombieDead()

@@ -3,22 +3,17 @@
 #pragma once
 #include <array>
 
-#include "app/timer.h"
+#include "base/timer.h"
 #include "world/walkers.h"
 
-class Zombie : public Walker {
+class Zombie : public WorldClass<Zombie, Walker> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::Zombie;
-
     Timer attackRateTimer{3.0};  // time between bites
     double searchRadius = 6.0;   // horizontal distance within which it goes for the player
     bool attackPrimed = false;   // not saved
     double attackDelay = 0.3;    // from reaching the player to the first bite
 
     Zombie();
-    TypeId typeId() const override { return staticTypeId; }
-    void load(const JsonMembers& members) override;
-    JsonValue save() const override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -29,17 +24,14 @@ public:
     }
 };
 
-class ZombieDead : public Drawable {
+class ZombieDead : public WorldClass<ZombieDead, Drawable> {
 public:
-    static constexpr TypeId staticTypeId = TypeId::ZombieDead;
-
     // None of these is saved.
     double frameRate = 3.0;  // frames per second
     double frameTime = 0.0;  // 0 to 3
     std::array<Texture2D, 4> deathFrames{};
 
     ZombieDead();
-    TypeId typeId() const override { return staticTypeId; }
 };
 
 // Where each death frame is drawn, as fractions of the corpse's size.

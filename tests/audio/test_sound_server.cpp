@@ -114,11 +114,11 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     // per 1/60 s step; its 3 s play twice and a half.
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
-    musicSelection = 0;
+    musicSelection = MusicSelection::None;
     uint64_t underrunsBefore = 0;
     for (int step = 0; step < 60 + 450; ++step) {
         if (step == 60) {
-            musicSelection = 2;
+            musicSelection = MusicSelection::Game;
             // A null sink may run the new stream dry while it starts; that is before the music.
             underrunsBefore = alsaUnderruns(audioOutput.stream);
         }
@@ -127,7 +127,7 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     }
     const uint64_t underruns = alsaUnderruns(audioOutput.stream) - underrunsBefore;
     stopAudio();
-    musicSelection = 0;
+    musicSelection = MusicSelection::None;
     sleepUntil(next, 300000000L);
     kill(recorder, SIGINT);
     waitpid(recorder, nullptr, 0);

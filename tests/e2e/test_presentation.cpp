@@ -3,11 +3,11 @@
 // through the platform table, so it plays in seconds. Each run is a child process, as the
 // program ends the process itself; the child reports screen switches, probes of the pictures and
 // its end through a pipe.
-#include "app/keyboard.h"
 #include "app/shell.h"
-#include "data/assets.h"
+#include "base/keys.h"
 #include "platform/linux.h"
 #include "platform/platform.h"
+#include "render/assets.h"
 #include "render/text.h"
 #include "screens/screen.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "data/assets.h"
+#include "data/content_tables.h"
 #include "data/json5_reader.h"
 #include "data/json_writer.h"
-#include "data/scene.h"
+#include "world/scene.h"
 #include "world/world_registry.h"
 
 namespace {

@@ -59,8 +59,13 @@ TEST_F(SpriteDrawing, PlacementFromPivotSizeAndScale)
     };
     for (const Case& c : cases) {
         target->clear();
-        drawSprite(white, c.mirrorX, true, 2, 1, 1, 1, 1, 1, 1, c.position, c.size, c.pivot,
-                   c.scale, 0, 0);
+        drawSprite({.texture = &white,
+                    .mirrorX = c.mirrorX,
+                    .spriteMode = SpriteMode::UI,
+                    .position = c.position,
+                    .size = c.size,
+                    .pivot = c.pivot,
+                    .scale = c.scale});
         EXPECT_EQ(coveredBox(*target), c.expected) << c.what;
     }
 }
@@ -198,9 +203,9 @@ TEST_F(SpriteDrawing, DepthNeverChangesTheSizeUnderTheCamera)
 TEST_F(SpriteDrawing, GlassFillsUpToTheProgress)
 {
     const Rgba full{255, 0, 0, 255};
-    auto emptyChannel = [](double target) {
+    auto emptyChannel = [](double towards) {
         const double luma = 0.2126;  // of pure red
-        return uint8_t(std::lround((luma * 0.3 + target * 0.7) * 255));
+        return uint8_t(std::lround((luma * 0.3 + towards * 0.7) * 255));
     };
     const Rgba empty{emptyChannel(0.82), emptyChannel(0.9), emptyChannel(1.0), 255};
     struct Case {
@@ -233,8 +238,15 @@ TEST_F(SpriteDrawing, GammaGainSaturationAndTint)
     Texture2D mid = blockTexture("mid", 1, 1, {(20 << 11) | (40 << 5) | 10});
     auto drawWith = [&](double gamma, double gain, double saturation, double tr, double tg, double tb) {
         target->clear();
-        drawSprite(mid, false, true, 2, gamma, gain, saturation, tr, tg, tb, {0, 0}, {4, 4},
-                   {0.5, 0.5}, {1, 1}, 0, 0);
+        drawSprite({.texture = &mid,
+                    .spriteMode = SpriteMode::UI,
+                    .gamma = gamma,
+                    .gain = gain,
+                    .saturation = saturation,
+                    .tintR = tr,
+                    .tintG = tg,
+                    .tintB = tb,
+                    .size = {4, 4}});
         return atOrtho(0, 0);
     };
     const Rgba base = drawWith(1, 1, 1, 1, 1, 1);

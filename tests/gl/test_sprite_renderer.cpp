@@ -29,7 +29,7 @@ TEST_F(SpriteRenderer, UniformValuesOfDrawSprite)
     struct Case {
         const char* what;
         bool mirrorX, mirrorY;
-        uint32_t mode;
+        SpriteMode mode;
         Vec2 size, pivot, scale;
         double angle;
         std::array<float, 4> destMinAndSize;
@@ -37,16 +37,30 @@ TEST_F(SpriteRenderer, UniformValuesOfDrawSprite)
         uint32_t flags;
     };
     const std::vector<Case> cases = {
-        {"pivot (0.25, 0.5)", false, false, 0, {2, 1}, {0.25, 0.5}, {1, 1}, 0, {-0.5f, -0.5f, 2, 1}, {1, 0}, 0},
-        {"pivot mirrored", true, false, 0, {2, 1}, {0.25, 0.5}, {1, 1}, 0, {-1.5f, -0.5f, 2, 1}, {1, 0}, 1},
-        {"scale 3", false, false, 0, {1.5, 1}, {0.5, 0.5}, {3, 3}, 0, {-2.25f, -1.5f, 4.5f, 3}, {1, 0}, 0},
-        {"90 degrees", false, false, 0, {1, 1}, {0, 0}, {1, 1}, 90, {0, 0, 1, 1}, {0, -1}, 0},
-        {"both mirrors, interface", true, true, 2, {1, 1}, {0, 0}, {1, 1}, 0, {-1, 0, 1, 1}, {1, 0}, 11},
-        {"flat", false, false, 1, {1, 1}, {0, 0}, {1, 1}, 0, {0, 0, 1, 1}, {1, 0}, 4},
+        {"pivot (0.25, 0.5)", false, false, SpriteMode::Normal, {2, 1}, {0.25, 0.5}, {1, 1}, 0, {-0.5f, -0.5f, 2, 1}, {1, 0}, 0},
+        {"pivot mirrored", true, false, SpriteMode::Normal, {2, 1}, {0.25, 0.5}, {1, 1}, 0, {-1.5f, -0.5f, 2, 1}, {1, 0}, 1},
+        {"scale 3", false, false, SpriteMode::Normal, {1.5, 1}, {0.5, 0.5}, {3, 3}, 0, {-2.25f, -1.5f, 4.5f, 3}, {1, 0}, 0},
+        {"90 degrees", false, false, SpriteMode::Normal, {1, 1}, {0, 0}, {1, 1}, 90, {0, 0, 1, 1}, {0, -1}, 0},
+        {"both mirrors, interface", true, true, SpriteMode::UI, {1, 1}, {0, 0}, {1, 1}, 0, {-1, 0, 1, 1}, {1, 0}, 11},
+        {"flat", false, false, SpriteMode::Flat, {1, 1}, {0, 0}, {1, 1}, 0, {0, 0, 1, 1}, {1, 0}, 4},
     };
     for (const Case& c : cases) {
-        drawSprite(white, c.mirrorX, c.mirrorY, c.mode, 0.5, 0.75, 1.25, 0.1, 0.2, 0.3, {3, -2},
-                   c.size, c.pivot, c.scale, c.angle, 0.01);
+        drawSprite({.texture = &white,
+                    .mirrorX = c.mirrorX,
+                    .mirrorY = c.mirrorY,
+                    .spriteMode = c.mode,
+                    .gamma = 0.5,
+                    .gain = 0.75,
+                    .saturation = 1.25,
+                    .tintR = 0.1,
+                    .tintG = 0.2,
+                    .tintB = 0.3,
+                    .position = {3, -2},
+                    .size = c.size,
+                    .pivot = c.pivot,
+                    .scale = c.scale,
+                    .angleDegrees = c.angle,
+                    .zOffset = 0.01});
         const auto dest = stored4("uDestMinAndSize");
         for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(dest[size_t(i)], c.destMinAndSize[size_t(i)]) << c.what;
         const auto pcs = stored4("uPosCosSin");
@@ -74,6 +88,12 @@ TEST_F(SpriteRenderer, UniformValuesOfDrawSprite)
     glGetUniformiv(spriteProgram.id, spriteProgram.uniforms[size_t(spriteProgram.findUniform("uTexture"))].location, &unit);
     glGetIntegeri_v(GL_TEXTURE_BINDING_2D, GLuint(unit), &boundTexture);
     EXPECT_EQ(GLuint(boundTexture), white.id);
+
+    // The loading glass goes to the shader as mode 3 with its fill where zOffset would be,
+    // whatever mode and zOffset the record holds.
+    drawSprite({.texture = &white, .mirrorY = true, .spriteMode = SpriteMode::Flat, .zOffset = 0.5, .glassFill = 0.25});
+    EXPECT_EQ(storedUint("uMirrorFlags"), 2u + 4u * 3u);
+    EXPECT_FLOAT_EQ(stored4("zOffset")[0], 0.25f);
 }
 
 TEST_F(SpriteRenderer, ValuesSetBeforeBindingArriveWithTheFirstDraw)
@@ -87,7 +107,7 @@ TEST_F(SpriteRenderer, ValuesSetBeforeBindingArriveWithTheFirstDraw)
     GLfloat sent[16] = {};
     glGetUniformfv(spriteProgram.id, location, sent);
     EXPECT_NE(sent[3], 3.5f) << "not sent while the material is unbound";
-    drawSprite(white, false, true, 2, 1, 1, 1, 1, 1, 1, {0, 0}, {1, 1}, {0.5, 0.5}, {1, 1}, 0, 0);
+    drawSprite({.texture = &white, .spriteMode = SpriteMode::UI});
     EXPECT_EQ(boundMaterial, &spriteMaterial);
     EXPECT_EQ(boundProgram, &spriteProgram);
     glGetUniformfv(spriteProgram.id, location, sent);
@@ -197,7 +217,7 @@ TEST_F(SpriteRenderer, CompileAndLinkFailuresAreLoggedAndCarryOn)
 
 TEST_F(SpriteRenderer, ReleasingTheBoundProgramClearsTheBinding)
 {
-    drawSprite(white, false, true, 2, 1, 1, 1, 1, 1, 1, {0, 0}, {1, 1}, {0.5, 0.5}, {1, 1}, 0, 0);
+    drawSprite({.texture = &white, .spriteMode = SpriteMode::UI});
     ASSERT_EQ(boundProgram, &spriteProgram);
 
     // Releasing another program leaves the binding alone.
@@ -225,7 +245,7 @@ TEST_F(SpriteRenderer, ReleasingTheBoundProgramClearsTheBinding)
     setupSpriteRenderer();
     useOrtho();
     target->clear();
-    drawSprite(white, false, true, 2, 1, 1, 1, 1, 1, 1, {0, 0}, {2, 2}, {0.5, 0.5}, {1, 1}, 0, 0);
+    drawSprite({.texture = &white, .spriteMode = SpriteMode::UI, .size = {2, 2}});
     EXPECT_EQ(boundProgram, &spriteProgram);
     EXPECT_EQ(atOrtho(0, 0), (Rgba{255, 255, 255, 255}));
 }
@@ -263,7 +283,7 @@ TEST_F(SpriteRenderer, SamplerKeepsWhatItSends)
 TEST_F(SpriteRenderer, DrawMeshWithAndWithoutIndices)
 {
     // Draw once so the sprite material is bound, then draw its program with other meshes.
-    drawSprite(white, false, true, 2, 1, 1, 1, 1, 1, 1, {0, 0}, {4, 4}, {0.5, 0.5}, {1, 1}, 0, 0);
+    drawSprite({.texture = &white, .spriteMode = SpriteMode::UI, .size = {4, 4}});
     ASSERT_EQ(atOrtho(1.5, 1.5), (Rgba{255, 255, 255, 255}));
 
     // Indexed: one triangle of the quad's corners 0, 1, 2 (the lower-left half).

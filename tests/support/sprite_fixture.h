@@ -74,7 +74,8 @@ protected:
     void useOrtho() { setUniform("uViewProjection", UniformValue::ofMat4(orthoViewProjection())); }
     void useCamera() { setUniform("uViewProjection", UniformValue::ofMat4(cameraViewProjection(0, 0, 1.0))); }
 
-    // A plain sprite: neutral colour, no mirroring unless asked.
+    // A plain sprite: neutral colour, no mirroring unless asked. mode is the number the shader
+    // sees: 0 standing, 1 flat, 2 interface, 3 the loading glass filled up to zOffset.
     struct Sprite {
         const Texture2D* texture = nullptr;
         Vec2 position{0, 0};
@@ -89,8 +90,18 @@ protected:
     };
     void draw(const Sprite& s)
     {
-        drawSprite(*s.texture, s.mirrorX, s.mirrorY, s.mode, 1, 1, 1, 1, 1, 1, s.position, s.size,
-                   s.pivot, s.scale, s.angle, s.zOffset);
+        SpriteDraw sprite{.texture = s.texture,
+                          .mirrorX = s.mirrorX,
+                          .mirrorY = s.mirrorY,
+                          .position = s.position,
+                          .size = s.size,
+                          .pivot = s.pivot,
+                          .scale = s.scale,
+                          .angleDegrees = s.angle,
+                          .zOffset = s.zOffset};
+        if (s.mode == 3) sprite.glassFill = s.zOffset;
+        else sprite.spriteMode = SpriteMode(s.mode);
+        drawSprite(sprite);
     }
 public:
     // The target pixel under a point of the orthographic space.

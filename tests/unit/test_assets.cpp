@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "data/assets.h"
+#include "render/assets.h"
 #include "render/text.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <set>
 
-#include "data/assets.h"
 #include "data/json5_reader.h"
+#include "render/assets.h"
 #include "render/dds.h"
 #include "render/text.h"
 

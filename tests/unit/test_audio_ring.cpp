@@ -2,9 +2,10 @@
 // pass of the audio thread (serviceDevice) against the capture device, then the real thread.
 #include "audio/audio_output.h"
 #include "audio/music.h"
-#include "platform/mirror_memory.h"
 #include "platform/null/null_device.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_services.h"
+#include "support/capture_device.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <mutex>
+#include <new>
 #include <string>
 
 namespace {
@@ -217,13 +220,48 @@ TEST_F(Thread, AFailingDeviceFallsBackWithOneLine)
     stopAudio(out);
 }
 
+// The process's output is built before the platform is installed, so it starts with an
+// ordinary lock; starting the audio must put the platform's priority lock in its place, and
+// the thread and the feed must then take that one.
+struct CountingLock {
+    static inline int created = 0, destroyed = 0, locks = 0, unlocks = 0;
+    static std::mutex* of(void* storage) { return static_cast<std::mutex*>(storage); }
+};
+const PriorityLockOps countingLock = {
+    [](void* storage) { new (storage) std::mutex; ++CountingLock::created; },
+    [](void* storage) { CountingLock::of(storage)->~mutex(); ++CountingLock::destroyed; },
+    [](void* storage) { CountingLock::of(storage)->lock(); ++CountingLock::locks; },
+    [](void* storage) { ++CountingLock::unlocks; CountingLock::of(storage)->unlock(); },
+};
+
+TEST_F(Thread, StartingTheAudioTakesThePlatformsPriorityLock)
+{
+    using Counting = CountingLock;
+    setCaptureSettings({240, 480, false});
+    {
+        AudioOutput out;  // before the lock is installed, like the process's output
+        platform.priorityLock = &countingLock;
+        startAudio(out);
+        ASSERT_TRUE(out.thread.joinable());
+        EXPECT_EQ(Counting::created, 1);
+        // The thread's first pass hands the empty device silence, under the lock.
+        for (int i = 0; i < 5000 && takeCaptureReleases(out.stream).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        feedMusic(out);
+        stopAudio(out);
+        EXPECT_GE(Counting::locks, 2) << "the feed's and the thread's";
+        EXPECT_EQ(Counting::locks, Counting::unlocks);
+    }
+    EXPECT_EQ(Counting::destroyed, 1);
+}
+
 TEST_F(Thread, MusicFlowsThroughTheThreadFrameForFrame)
 {
     // A track whose every frame is distinct, so that a gap or a repeat shows.
     std::vector<int16_t> ramp(6000);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(int(i) - 3000 + (i >= 3000));
-    Sound saved = introTrack;
-    const uint32_t savedSelection = musicSelection;
+    Sound savedIntro = introTrack;
+    const MusicSelection savedSelection = musicSelection;
     introTrack = Sound{ramp.data(), ramp.size(), 0, false};
 
     setCaptureSettings({240, 480, false});
@@ -233,7 +271,7 @@ TEST_F(Thread, MusicFlowsThroughTheThreadFrameForFrame)
     // Feed and play in turns, the test thread acting as the device's clock. Silent steps come
     // first, as in the game: the device plays silence while the first feed is being written.
     for (int step = 0; step < 70; ++step) {
-        musicSelection = step < 10 ? 0 : 1;
+        musicSelection = step < 10 ? MusicSelection::None : MusicSelection::Intro;
         feedMusic(out);
         for (int period = 0; period < 3; ++period) {
             captureConsume(out.stream, 240);
@@ -242,7 +280,7 @@ TEST_F(Thread, MusicFlowsThroughTheThreadFrameForFrame)
     }
     const std::vector<float> played = takeCapturedSamples(out.stream);
     stopAudio(out);
-    introTrack = saved;
+    introTrack = savedIntro;
     musicSelection = savedSelection;
 
     size_t frame = 0;

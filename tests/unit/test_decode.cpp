@@ -36,7 +36,9 @@ TEST(DecodeBuffer, GrowsInWholeStepsUntilEachChunkFits)
         }
         EXPECT_EQ(buffer.used, total);
         EXPECT_EQ(buffer.capacity, c.capacity) << "first chunk " << c.chunks[0];
-        if (total > 0) EXPECT_EQ(buffer.data[total - 1], uint8_t(total - c.chunks.back() + 7));
+        if (total > 0) {
+            EXPECT_EQ(buffer.data[total - 1], uint8_t(total - c.chunks.back() + 7));
+        }
         std::free(buffer.data);
     }
 }
@@ -86,13 +88,17 @@ TEST(DecodeMp3, CountsWholeFramesAndStandsAtTheEnd)
         {{}, DecodeStatus::End, 0},
     };
     for (const Case& c : cases) {
-        script = Script{c.chunks, c.last};
+        script = Script{};
+        script.chunks = c.chunks;
+        script.last = c.last;
         Sound sound = decodeMp3("track.mp3", &scripted);
         EXPECT_EQ(sound.frameCount, c.frames);
         EXPECT_EQ(sound.playPosition, c.frames);
         EXPECT_FALSE(sound.looping);
         EXPECT_EQ(script.closes, 1);
-        if (c.frames > 0) EXPECT_EQ(sound.samples[1], int16_t(0x0302));  // bytes 2 and 3, little-endian
+        if (c.frames > 0) {
+            EXPECT_EQ(sound.samples[1], int16_t(0x0302));  // bytes 2 and 3, little-endian
+        }
         releaseSound(sound);
     }
 }

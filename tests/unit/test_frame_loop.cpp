@@ -1,6 +1,6 @@
 // The loop's stepping in each time-step mode.
 #include "app/shell.h"
-#include "app/timing.h"
+#include "base/timing.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ void countStep()
 void endPlaybackOnFirstStep()
 {
     countStep();
-    timeStepMode = Variable;  // what the end of playback does inside runFrame
+    timeStepMode = TimeStepMode::Variable;  // what the end of playback does inside runFrame
 }
 } // namespace
 
@@ -37,7 +37,7 @@ TEST(FrameLoop, PlaybackAccumulator)
         {"exactly two steps", 0.0, 0.0, 2 * step, 2, 0.0},
     };
     for (const Case& c : cases) {
-        timeStepMode = Playback;
+        timeStepMode = TimeStepMode::Playback;
         LoopClock clock;
         clock.lastTime = c.lastTime;
         clock.carry = c.carry;
@@ -53,7 +53,7 @@ TEST(FrameLoop, PlaybackAccumulator)
 
 TEST(FrameLoop, PlaybackEndingInsideAPassKeepsItsStepsThenMeasures)
 {
-    timeStepMode = Playback;
+    timeStepMode = TimeStepMode::Playback;
     LoopClock clock;
     timeSinceStart = 4 * fixedStep;
     steps = 0;
@@ -73,12 +73,12 @@ TEST(FrameLoop, RecordAndVariableRunOneStep)
     LoopClock clock;
     clock.lastTime = 2.0;
     timeSinceStart = 2.5;  // half a second late: Record still simulates one fixed step
-    timeStepMode = Record;
+    timeStepMode = TimeStepMode::Record;
     deltas.clear();
     EXPECT_EQ(runTimeSteps(clock, countStep), 1);
     EXPECT_EQ(deltas.at(0), fixedStep);
     EXPECT_EQ(clock.lastTime, 2.0);
-    timeStepMode = 7;  // any other value behaves as Variable
+    timeStepMode = TimeStepMode(7);  // any other value behaves as Variable
     deltas.clear();
     EXPECT_EQ(runTimeSteps(clock, countStep), 1);
     EXPECT_DOUBLE_EQ(deltas.at(0), 0.5);

@@ -1,13 +1,12 @@
 // The JSON writer's layout, number and string rules, and written recordings read back.
 #include "data/json5_reader.h"
 #include "data/json_writer.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include <unistd.h>
@@ -31,12 +30,6 @@ JsonValue frame(uint64_t number, std::initializer_list<std::pair<int, int>> chan
     return f;
 }
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class WriterFiles : public ::testing::Test {
 protected:
     std::filesystem::path dir = std::filesystem::temp_directory_path() /
@@ -51,18 +44,7 @@ TEST_F(WriterFiles, RecordingLayoutIsTheElevenLines)
     JsonValue root(JsonArray);
     root.elements.push_back(frame(3, {{5, 3}}));
     ASSERT_TRUE(writeJsonFile(path("recording.json5"), root));
-    EXPECT_EQ(slurp(path("recording.json5")),
-              "[\n"
-              "  {\n"
-              "    \"frame\": 3, \n"
-              "    \"newKeyStates\": [\n"
-              "      {\n"
-              "        \"key\": 5, \n"
-              "        \"state\": 3\n"
-              "      }\n"
-              "    ]\n"
-              "  }\n"
-              "]");
+    EXPECT_EQ(readWholeFile(path("recording.json5")), oneKeyChangeRecordingText);
 }
 
 TEST_F(WriterFiles, WrittenRecordingsReadBackEqualAndSaveIdentically)
@@ -76,7 +58,7 @@ TEST_F(WriterFiles, WrittenRecordingsReadBackEqualAndSaveIdentically)
     JsonValue back = loadJsonFile(path("a.json5"));
     EXPECT_TRUE(back == root);
     ASSERT_TRUE(writeJsonFile(path("b.json5"), back));
-    EXPECT_EQ(slurp(path("a.json5")), slurp(path("b.json5")));  // member order follows the input
+    EXPECT_EQ(readWholeFile(path("a.json5")), readWholeFile(path("b.json5")));  // member order follows the input
 }
 
 TEST_F(WriterFiles, EscapesReadFromAFileAreWrittenBackAsTheyStood)

@@ -1,7 +1,7 @@
 // The movement step: facing, integration with the old velocity, damping that never reverses.
 #include <gtest/gtest.h>
 
-#include "app/timing.h"
+#include "base/timing.h"
 #include "data/json5_reader.h"
 #include "world/movable.h"
 

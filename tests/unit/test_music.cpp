@@ -2,8 +2,8 @@
 // position rules for each selection, and how soon a change of selection reaches the device.
 #include "audio/audio_output.h"
 #include "audio/music.h"
-#include "platform/mirror_memory.h"
-#include "platform/null/null_device.h"
+#include "platform/posix/posix_services.h"
+#include "support/capture_device.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +84,7 @@ TEST(MixSound, ScalesSamplesToFloatWithoutClipping)
 struct Feed : testing::Test {
     AudioOutput out;
     Sound savedIntro = introTrack, savedGame = gameTrack;
-    uint32_t savedSelection = musicSelection;
+    MusicSelection savedSelection = musicSelection;
     void SetUp() override
     {
         ASSERT_TRUE(mapRing(out, &posixMirrorMemory));
@@ -111,19 +111,19 @@ TEST_F(Feed, MovesOnlyTheSelectedTrackByTheFramesPlayed)
 {
     struct Case {
         const char* what;
-        uint32_t selection;
+        MusicSelection selection;
         uint64_t introAt, gameAt;
         uint32_t played;
         uint64_t introThen, gameThen;
         int firstFrame;  // of the queued run: intro frames from 0, game frames from 10000; -1 silence
     };
     const Case cases[] = {
-        {"intro at 1000 with 800 played", 1, 1000, 3000, 800, 1800, 3000, 1800},
-        {"intro at its end stays there, silent", 1, 5000, 3000, 100, 5000, 3000, -1},
-        {"game first selected, from its end", 2, 0, 3000, 700, 0, 700, 10700},
-        {"game loops", 2, 0, 2900, 300, 0, 200, 10200},
-        {"nothing selected: played frames are dropped", 0, 1000, 2000, 500, 1000, 2000, -1},
-        {"an unknown selection counts as none", 7, 1000, 2000, 500, 1000, 2000, -1},
+        {"intro at 1000 with 800 played", MusicSelection::Intro, 1000, 3000, 800, 1800, 3000, 1800},
+        {"intro at its end stays there, silent", MusicSelection::Intro, 5000, 3000, 100, 5000, 3000, -1},
+        {"game first selected, from its end", MusicSelection::Game, 0, 3000, 700, 0, 700, 10700},
+        {"game loops", MusicSelection::Game, 0, 2900, 300, 0, 200, 10200},
+        {"nothing selected: played frames are dropped", MusicSelection::None, 1000, 2000, 500, 1000, 2000, -1},
+        {"an unknown selection counts as none", MusicSelection(7), 1000, 2000, 500, 1000, 2000, -1},
     };
     for (const Case& c : cases) {
         Track intro(5000, 0, c.introAt, false);
@@ -146,7 +146,7 @@ TEST_F(Feed, MovesOnlyTheSelectedTrackByTheFramesPlayed)
 TEST_F(Feed, AnEmptyLoopingTrackStaysSilent)
 {
     gameTrack = Sound{nullptr, 0, 0, true};
-    musicSelection = 2;
+    musicSelection = MusicSelection::Game;
     out.framesPlayed = 1234;
     feedMusic(out);
     EXPECT_EQ(gameTrack.playPosition, 0u);
@@ -194,7 +194,7 @@ TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
     // after that feed before the game track is heard are counted, for phases of feed against
     // period. They are the kept part of the ring and the device's queue: two buffers at most.
     Sound savedIntro = introTrack, savedGame = gameTrack;
-    const uint32_t savedSelection = musicSelection;
+    const MusicSelection savedSelection = musicSelection;
     uint64_t worst = 0;
     for (uint64_t phase = 0; phase < 800; phase += 40) {
         Track intro(200000, 1, 0, false);
@@ -203,14 +203,14 @@ TEST(FeedTiming, ASelectionChangeIsHeardWithinTwoDeviceBuffers)
         gameTrack = game.sound;
         SimulatedDevice device(0u - 20000u);
 
-        musicSelection = 1;
+        musicSelection = MusicSelection::Intro;
         uint64_t heardAtChange = 0;
         bool changed = false;
         uint64_t nextFeed = phase;
         for (uint64_t time = 0; time < 48000; time += 240) {
             for (; nextFeed <= time; nextFeed += 800) {
                 if (!changed && nextFeed >= 24000) {
-                    musicSelection = 2;
+                    musicSelection = MusicSelection::Game;
                     changed = true;
                     heardAtChange = time;  // the device has played one frame per frame of time
                 }
@@ -254,7 +254,7 @@ TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
     // 9000: a 190 ms frame; 23400: the ring is down to a part of the kept buffer.
     const Case cases[] = {{2000, false}, {9000, false}, {23400, false}, {30000, true}};
     Sound savedGame = gameTrack;
-    const uint32_t savedSelection = musicSelection;
+    const MusicSelection savedSelection = musicSelection;
     std::vector<int16_t> samples(20000);
     for (size_t i = 0; i < samples.size(); ++i) samples[i] = rampSample(i);
     for (const Case& c : cases) {
@@ -264,7 +264,7 @@ TEST(FeedTiming, ALateFeedNeitherSkipsNorRepeatsWhatTheRingStillHeld)
         bool delayed = false;
         for (uint64_t time = 0; time < 96000; time += 240) {
             for (; nextFeed <= time; nextFeed += 800) {
-                musicSelection = nextFeed < 8000 ? 0 : 2;
+                musicSelection = nextFeed < 8000 ? MusicSelection::None : MusicSelection::Game;
                 if (!delayed && nextFeed >= 40000) {
                     delayed = true;
                     nextFeed += c.late;

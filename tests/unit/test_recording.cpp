@@ -1,27 +1,19 @@
 // The recording file's read and write, the recording hook and the playback step.
-#include "app/keyboard.h"
+#include "base/keys.h"
 #include "app/recording.h"
-#include "app/timing.h"
+#include "base/timing.h"
 #include "data/json5_reader.h"
 #include "screens/screen.h"
+#include "support/files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 namespace {
 using Changes = std::vector<std::pair<int32_t, uint32_t>>;
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class RecordingTest : public ::testing::Test {
 protected:
@@ -31,7 +23,7 @@ protected:
         recording.clear();
         keyStates.clear();
         frameCounter = playbackCursor = 0;
-        timeStepMode = Playback;
+        timeStepMode = TimeStepMode::Playback;
         dir = std::filesystem::temp_directory_path() /
               ("korvantide-recording-" + std::to_string(::getpid()) + "-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,29 +42,19 @@ TEST_F(RecordingTest, WritesTheLayoutAndReadsItBack)
 {
     const std::string path = (dir / "recording.json5").string();
     ASSERT_TRUE(saveRecordingTo({{3, {{5, 3}}}}, path));
-    EXPECT_EQ(readFile(path), "[\n"
-                              "  {\n"
-                              "    \"frame\": 3, \n"
-                              "    \"newKeyStates\": [\n"
-                              "      {\n"
-                              "        \"key\": 5, \n"
-                              "        \"state\": 3\n"
-                              "      }\n"
-                              "    ]\n"
-                              "  }\n"
-                              "]");
+    EXPECT_EQ(readWholeFile(path), oneKeyChangeRecordingText);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
 
     Recording frames = {{3, {{5, 3}}}, {7, {{88, 3}, {32, 2}}}};
     ASSERT_TRUE(saveRecordingTo(frames, path));
-    const std::string text = readFile(path);
+    const std::string text = readWholeFile(path);
     Recording back = recordingFromJson(loadJsonFile(path));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].frame, 7u);
     EXPECT_EQ(back[1].newKeyStates, (Changes{{88, 3}, {32, 2}}));
     // Saving what was read gives the same bytes.
     ASSERT_TRUE(saveRecordingTo(back, path));
-    EXPECT_EQ(readFile(path), text);
+    EXPECT_EQ(readWholeFile(path), text);
 }
 
 TEST_F(RecordingTest, ReadingSkipsMalformedPartsAndLetsLaterEntriesWin)
@@ -100,13 +82,13 @@ TEST_F(RecordingTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     { std::ofstream(path) << "[]"; }
     std::filesystem::create_directory(path + ".saving");  // the temporary cannot be written
     EXPECT_FALSE(saveRecordingTo({{1, {{88, 3}}}}, path));
-    EXPECT_EQ(readFile(path), "[]");
+    EXPECT_EQ(readWholeFile(path), "[]");
     EXPECT_FALSE(saveRecordingTo({}, (dir / "missing" / "recording.json5").string()));
 }
 
 TEST_F(RecordingTest, RecordingKeepsOnlyStepsWithChanges)
 {
-    timeStepMode = Record;
+    timeStepMode = TimeStepMode::Record;
     for (int step = 0; step < 4; ++step) {
         beginRecordedFrame();
         if (step == 1) noteKeyChange(88, Pressed);
@@ -137,7 +119,7 @@ TEST_F(RecordingTest, PlaybackAppliesFramesAndEndsInTheLastOne)
     EXPECT_EQ(currentScreen, screenTable.at(Game));
     playbackStep();  // step 4 applies the last frame and ends playback
     EXPECT_EQ(currentScreen, screenTable.at(GameOver));
-    EXPECT_EQ(timeStepMode, Variable);
+    EXPECT_EQ(timeStepMode, TimeStepMode::Variable);
     EXPECT_TRUE(keyStates.empty());
     EXPECT_EQ(frameCounter, 0u);
     EXPECT_EQ(playbackCursor, 0u);

@@ -7,11 +7,12 @@
 #include <set>
 #include <unistd.h>
 
-#include "data/assets.h"
+#include "data/content_tables.h"
 #include "data/json5_reader.h"
-#include "data/scene.h"
+#include "support/files.h"
 #include "world/arena.h"
 #include "world/camera.h"
+#include "world/scene.h"
 #include "world/walkers.h"
 #include "world/world_registry.h"
 #include "world/zombies.h"
@@ -230,11 +231,7 @@ TEST_F(Scene, LoadSceneBuildsTheLevelFromTheWorkingDirectory)
 TEST(GameContent, LevelAssemblesCompletely)
 {
     auto table = [](const char* file) {
-        return parseJsonText([&] {
-                   std::ifstream in(std::string(KORVANTIDE_SOURCE_DIR "/content/") + file);
-                   return std::string(std::istreambuf_iterator<char>(in), {});
-               }())
-            .members;
+        return parseJsonText(readWholeFile(std::string(KORVANTIDE_SOURCE_DIR "/content/") + file)).members;
     };
     recipeTable.clear();
     prefabTable.clear();
@@ -245,11 +242,7 @@ TEST(GameContent, LevelAssemblesCompletely)
 
     WorldRegistry registry;
     std::vector<SkippedEntry> skipped;
-    JsonValue level;
-    {
-        std::ifstream in(KORVANTIDE_SOURCE_DIR "/content/scene.json5");
-        level = parseJsonText(std::string(std::istreambuf_iterator<char>(in), {}));
-    }
+    const JsonValue level = parseJsonText(readWholeFile(KORVANTIDE_SOURCE_DIR "/content/scene.json5"));
     ASSERT_EQ(level.kind, JsonArray);
     assembleEntries(level, registry, &skipped);
     for (const SkippedEntry& s : skipped) ADD_FAILURE() << s.where << ": " << s.why;

@@ -1,9 +1,9 @@
 // The flow between the screens, stepped through runFrame without a display: which screen is
 // current after how many steps, and the switches that happen inside one step.
-#include "app/keyboard.h"
+#include "base/keys.h"
 #include "app/recording.h"
 #include "app/shell.h"
-#include "app/timing.h"
+#include "base/timing.h"
 #include "audio/music.h"
 #include "platform/platform.h"
 #include "screens/front_end_screens.h"
@@ -31,7 +31,7 @@ protected:
         keyStates.clear();
         recording.clear();
         frameCounter = playbackCursor = 0;
-        timeStepMode = Playback;
+        timeStepMode = TimeStepMode::Playback;
         frameDelta = fixedStep;
         exitStatus = -1;
     }
@@ -52,13 +52,13 @@ protected:
 TEST_F(ScreenFlow, TimedScreensSwitchOneStepAfterTheirTimer)
 {
     switchToScreen(Menu);
-    EXPECT_EQ(musicSelection, 2u);
+    EXPECT_EQ(musicSelection, MusicSelection::Game);
     down = {Key::X, Key::Space, Key::Enter};  // the menu reads no key
     EXPECT_EQ(stepsUntil(Game), 482);
     // The empty recording ends playback in the first game step, before that step's update:
     // the game screen is never updated, and game over has its first update in that step.
     EXPECT_EQ(stepsUntil(GameOver), 1);
-    EXPECT_EQ(timeStepMode, Variable);
+    EXPECT_EQ(timeStepMode, TimeStepMode::Variable);
     frameDelta = fixedStep;
     EXPECT_EQ(stepsUntil(Credits), 600);  // its 601st update
     for (int n = 1; n <= 601; ++n) {
@@ -84,7 +84,7 @@ TEST_F(ScreenFlow, LoadingSwitchesAtFiveAndAHalfSeconds)
     runFrame();
     EXPECT_NEAR(loading->progress, 1.21, 1e-12);
     EXPECT_EQ(currentScreen, screen(Intro));
-    EXPECT_EQ(musicSelection, 1u);
+    EXPECT_EQ(musicSelection, MusicSelection::Intro);
 }
 
 TEST_F(ScreenFlow, IntroSwitchesTwiceInOneStep)

@@ -1,5 +1,5 @@
 // Timer: the countdown used by screens and world objects.
-#include "app/timer.h"
+#include "base/timer.h"
 
 #include <gtest/gtest.h>
 

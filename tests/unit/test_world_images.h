@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "data/assets.h"
+#include "render/assets.h"
 
 struct TestImage {
     const char* key;

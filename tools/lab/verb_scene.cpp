@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "data/assets.h"
 #include "data/json5_reader.h"
 #include "data/json_writer.h"
-#include "data/scene.h"
 #include "lab.h"
+#include "render/assets.h"
 #include "render/dds.h"
+#include "world/scene.h"
 #include "world/world_registry.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
 // smallest period the device allows, but not below about 5 ms, and a buffer of about 160 ms;
 // when the device refuses that, with its default period and buffer. Written non-blocking; the
-// audio thread waits on the device's poll descriptors together with an eventfd (the wake event).
+// audio thread waits on the device's poll descriptors together with the wake event.
 // Underruns are recovered from and counted; the stream restarts once its buffer is full again.
 #include "platform/alsa/alsa_device.h"
 
@@ -9,8 +9,6 @@
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,20 +16,24 @@
 #include <cstring>
 #include <vector>
 
-struct AudioStream {
+#include "platform/posix/wake_event.h"
+
+namespace {
+
+struct AlsaStream : AudioStream {
     snd_pcm_t* pcm = nullptr;
     uint32_t periodFrames = 0;
     uint32_t bufferFrames = 0;
     uint32_t rate = 0;
-    int wakeFd = -1;
-    std::vector<pollfd> fds;  // the device's descriptors, then the eventfd
+    WakeEvent wake;
+    std::vector<pollfd> fds;  // the device's descriptors, then the wake event's
     std::vector<float> staging;
     std::atomic<uint64_t> underruns{0};
     std::atomic<uint64_t> droppedFrames{0};
     std::atomic<uint64_t> unsignalledWakes{0};
 };
 
-namespace {
+AlsaStream* own(AudioStream* stream) { return static_cast<AlsaStream*>(stream); }
 
 // ALSA prints its own errors to stderr; the caller reports a failure in one line instead.
 void quietAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
@@ -67,11 +69,10 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // About 160 ms (32 periods of 5 ms). On a loaded virtual machine a processor was seen
-        // to stop for up to about 100 ms (its host not running it), and whichever thread of the
-        // audio path sat on it waited: ours, or a sound server's main thread that passes the
-        // data on. Meanwhile the device plays on from what is queued. Small periods keep that
-        // queue topped up.
+        // About 160 ms (32 periods of 5 ms): the device plays on from what is queued while a
+        // thread of the audio path cannot run, ours or a sound server's that passes the data
+        // on, so the buffer must outlast the longest such stop the game should survive
+        // (bench/README.md gives the stops measured). Small periods keep that queue topped up.
         snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, rate * 160 / 1000);
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
@@ -83,7 +84,7 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
     return true;
 }
 
-bool setSoftware(AudioStream& s, std::string& error)
+bool setSoftware(AlsaStream& s, std::string& error)
 {
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
@@ -113,7 +114,7 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
         error = std::string("ALSA \"default\": ") + snd_strerror(err);
         return nullptr;
     }
-    auto* s = new AudioStream;
+    auto* s = new AlsaStream;
     s->pcm = pcm;
     std::string reason;
     const bool configured = configure(pcm, rate, true, reason) || configure(pcm, rate, false, reason);
@@ -126,47 +127,43 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
     }
     if (!configured) {
         error = "ALSA \"default\" refuses stereo float at 48000 Hz: " + reason;
-    } else if (setSoftware(*s, error)) {
-        s->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    } else if (setSoftware(*s, error) && openWakeEvent(s->wake, error)) {
         const int count = snd_pcm_poll_descriptors_count(pcm);
-        if (s->wakeFd >= 0 && count > 0) {
+        if (count > 0) {
             s->fds.resize(size_t(count) + 1);
             snd_pcm_poll_descriptors(pcm, s->fds.data(), unsigned(count));
-            s->fds[size_t(count)] = {s->wakeFd, POLLIN, 0};
+            s->fds[size_t(count)] = {s->wake.fd, POLLIN, 0};
             s->staging.assign(size_t(s->bufferFrames) * 2, 0.0f);
             return s;
         }
         error = "ALSA \"default\": no descriptors to wait on";
     }
-    if (s->wakeFd >= 0) close(s->wakeFd);
+    closeWakeEvent(s->wake);
     snd_pcm_close(pcm);
     delete s;
     return nullptr;
 }
 
-uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
+uint32_t bufferFrames(AudioStream* stream) { return own(stream)->bufferFrames; }
 
 // Prepared by its parameters already (preparing again would make the pulse plugin build its
 // server stream anew); it starts when the first full buffer is written.
 void start(AudioStream*) {}
 
-void stop(AudioStream* s) { snd_pcm_drop(s->pcm); }
+void stop(AudioStream* stream) { snd_pcm_drop(own(stream)->pcm); }
 
-void wake(AudioStream* s)
-{
-    const uint64_t one = 1;
-    (void)!write(s->wakeFd, &one, sizeof one);
-}
+void wake(AudioStream* stream) { signalWakeEvent(own(stream)->wake); }
 
 // Brings the stream back after an underrun (or a suspend); false when the device is gone.
-bool recover(AudioStream* s, int err)
+bool recover(AlsaStream* s, int err)
 {
     if (err == -EPIPE) s->underruns.fetch_add(1, std::memory_order_relaxed);
     return snd_pcm_recover(s->pcm, err, 1) >= 0;
 }
 
-bool wait(AudioStream* s)
+bool wait(AudioStream* stream)
 {
+    AlsaStream* s = own(stream);
     const nfds_t deviceCount = s->fds.size() - 1;
     // A device's descriptors are not always signalled in time when a period frees (through the
     // pulse plugin now and then more than two periods late), so the thread also looks for
@@ -187,8 +184,7 @@ bool wait(AudioStream* s)
             continue;
         }
         if (s->fds[deviceCount].revents & POLLIN) {
-            uint64_t count;
-            (void)!read(s->wakeFd, &count, sizeof count);  // auto-reset
+            takeWakeSignals(s->wake);
             return true;
         }
         unsigned short events = 0;
@@ -204,8 +200,9 @@ bool wait(AudioStream* s)
     }
 }
 
-uint32_t padding(AudioStream* s)
+uint32_t padding(AudioStream* stream)
 {
+    AlsaStream* s = own(stream);
     snd_pcm_sframes_t avail = snd_pcm_avail(s->pcm);
     if (avail < 0) {
         // After an underrun the buffer is empty once recovered.
@@ -215,10 +212,11 @@ uint32_t padding(AudioStream* s)
     return avail >= snd_pcm_sframes_t(s->bufferFrames) ? 0 : s->bufferFrames - uint32_t(avail);
 }
 
-float* getBuffer(AudioStream* s, uint32_t frames) { return s->staging.data(); }
+float* getBuffer(AudioStream* stream, uint32_t frames) { return own(stream)->staging.data(); }
 
-void releaseBuffer(AudioStream* s, uint32_t frames, bool silent)
+void releaseBuffer(AudioStream* stream, uint32_t frames, bool silent)
 {
+    AlsaStream* s = own(stream);
     frames = std::min(frames, s->bufferFrames);
     if (silent) std::memset(s->staging.data(), 0, size_t(frames) * 2 * sizeof(float));
     const float* data = s->staging.data();
@@ -238,10 +236,11 @@ void releaseBuffer(AudioStream* s, uint32_t frames, bool silent)
     }
 }
 
-void closeStream(AudioStream* s)
+void closeStream(AudioStream* stream)
 {
+    AlsaStream* s = own(stream);
     snd_pcm_close(s->pcm);
-    close(s->wakeFd);
+    closeWakeEvent(s->wake);
     delete s;
 }
 
@@ -252,14 +251,14 @@ extern const AudioDeviceOps alsaAudioDevice = {
     closeStream, enterRealtime, leaveRealtime,
 };
 
-uint64_t alsaUnderruns(AudioStream* s) { return s ? s->underruns.load(std::memory_order_relaxed) : 0; }
-uint32_t alsaPeriodFrames(AudioStream* s) { return s ? s->periodFrames : 0; }
-uint64_t alsaDroppedFrames(AudioStream* s) { return s ? s->droppedFrames.load(std::memory_order_relaxed) : 0; }
+uint64_t alsaUnderruns(AudioStream* s) { return s ? own(s)->underruns.load(std::memory_order_relaxed) : 0; }
+uint32_t alsaPeriodFrames(AudioStream* s) { return s ? own(s)->periodFrames : 0; }
+uint64_t alsaDroppedFrames(AudioStream* s) { return s ? own(s)->droppedFrames.load(std::memory_order_relaxed) : 0; }
 
 uint32_t alsaDelayFrames(AudioStream* s)
 {
     snd_pcm_sframes_t delay = 0;
-    return s && snd_pcm_delay(s->pcm, &delay) == 0 && delay > 0 ? uint32_t(delay) : 0;
+    return s && snd_pcm_delay(own(s)->pcm, &delay) == 0 && delay > 0 ? uint32_t(delay) : 0;
 }
 
-uint64_t alsaUnsignalledWakes(AudioStream* s) { return s ? s->unsignalledWakes.load(std::memory_order_relaxed) : 0; }
+uint64_t alsaUnsignalledWakes(AudioStream* s) { return s ? own(s)->unsignalledWakes.load(std::memory_order_relaxed) : 0; }

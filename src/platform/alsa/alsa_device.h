@@ -1,5 +1,5 @@
 // The ALSA sound device: "default" (which reaches PipeWire or PulseAudio on a desktop), stereo
-// float at 48 kHz, woken through the device's poll descriptors and an eventfd.
+// float at 48 kHz, woken through the device's poll descriptors and the wake event.
 #pragma once
 #include <cstdint>
 

@@ -1,39 +1,34 @@
-// The null and capture sound devices: a device clock of periods, an eventfd for wake-ups, and,
-// for capture, a log of every frame handed over.
+// The null sound device: a device clock of periods of 5 ms, two of them buffered, and the
+// wake event for the audio thread's waits.
 #include "platform/null/null_device.h"
+
+#include <poll.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <mutex>
+#include <vector>
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "platform/posix/wake_event.h"
 
-struct AudioStream {
+namespace {
+
+struct NullStream : AudioStream {
     uint32_t framesPerSecond = 48000;
     uint32_t periodFrames = 240;
     uint32_t bufferFrames = 480;
-    bool paced = true;
-    bool capture = false;
-    int wakeFd = -1;
+    WakeEvent wake;
     std::vector<float> buffer;  // what getBuffer hands out
 
-    std::mutex lock;  // the test thread and the audio thread both touch the counters and logs
+    std::mutex lock;  // the main thread (padding through the audio core) and the audio thread
     uint64_t written = 0;   // frames handed over
     uint64_t consumed = 0;  // frames played, never more than written
     bool started = false;
     int64_t nextDeadline = 0;  // monotonic nanoseconds of the next period
-    std::vector<float> captured;
-    std::vector<CaptureRelease> releases;
 };
 
-namespace {
-
-CaptureSettings captureSettings;
-std::mutex settingsLock;
+NullStream* own(AudioStream* stream) { return static_cast<NullStream*>(stream); }
 
 int64_t monotonicNanoseconds()
 {
@@ -42,70 +37,48 @@ int64_t monotonicNanoseconds()
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-int64_t periodNanoseconds(const AudioStream& s)
+int64_t periodNanoseconds(const NullStream& s)
 {
     return int64_t(s.periodFrames) * 1000000000 / s.framesPerSecond;
 }
 
-AudioStream* openStream(uint32_t framesPerSecond, bool capture, std::string& error)
+AudioStream* openStream(uint32_t framesPerSecond, std::string& error)
 {
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) {
-        error = std::string("eventfd: ") + std::strerror(errno);
+    auto* s = new NullStream;
+    if (!openWakeEvent(s->wake, error)) {
+        delete s;
         return nullptr;
     }
-    auto* s = new AudioStream;
     s->framesPerSecond = framesPerSecond;
-    s->wakeFd = fd;
-    s->capture = capture;
-    if (capture) {
-        std::lock_guard<std::mutex> guard(settingsLock);
-        s->periodFrames = std::max<uint32_t>(1, captureSettings.periodFrames);
-        s->bufferFrames = std::max(s->periodFrames, captureSettings.bufferFrames);
-        s->paced = captureSettings.paced;
-    } else {
-        s->periodFrames = framesPerSecond / 200;  // 5 ms, like the ALSA low-latency period
-        s->bufferFrames = s->periodFrames * 2;
-    }
+    s->periodFrames = framesPerSecond / 200;  // 5 ms, like the ALSA low-latency period
+    s->bufferFrames = s->periodFrames * 2;
     s->buffer.assign(size_t(s->bufferFrames) * 2, 0.0f);
     return s;
 }
 
-AudioStream* openNull(uint32_t framesPerSecond, std::string& error)
-{
-    return openStream(framesPerSecond, false, error);
-}
-AudioStream* openCapture(uint32_t framesPerSecond, std::string& error)
-{
-    return openStream(framesPerSecond, true, error);
-}
+uint32_t bufferFrames(AudioStream* stream) { return own(stream)->bufferFrames; }
 
-uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
-
-void start(AudioStream* s)
+void start(AudioStream* stream)
 {
+    NullStream* s = own(stream);
     std::lock_guard<std::mutex> guard(s->lock);
     s->started = true;
     s->nextDeadline = monotonicNanoseconds() + periodNanoseconds(*s);
     // The first wait returns at once: like a real device, an empty buffer wants data.
-    const uint64_t one = 1;
-    (void)!write(s->wakeFd, &one, sizeof one);
+    signalWakeEvent(s->wake);
 }
 
-void stop(AudioStream* s)
+void stop(AudioStream* stream)
 {
+    NullStream* s = own(stream);
     std::lock_guard<std::mutex> guard(s->lock);
     s->started = false;
 }
 
-void wake(AudioStream* s)
-{
-    const uint64_t one = 1;
-    (void)!write(s->wakeFd, &one, sizeof one);
-}
+void wake(AudioStream* stream) { signalWakeEvent(own(stream)->wake); }
 
 // Plays the periods that have passed on the clock; the caller holds the lock.
-void playElapsedPeriods(AudioStream* s, int64_t now)
+void playElapsedPeriods(NullStream* s, int64_t now)
 {
     if (!s->started || now < s->nextDeadline) return;
     const int64_t period = periodNanoseconds(*s);
@@ -114,26 +87,26 @@ void playElapsedPeriods(AudioStream* s, int64_t now)
     s->nextDeadline += periods * period;
 }
 
-bool wait(AudioStream* s)
+bool wait(AudioStream* stream)
 {
+    NullStream* s = own(stream);
     for (;;) {
         int timeout = -1;
-        if (s->paced) {
+        {
             std::lock_guard<std::mutex> guard(s->lock);
             if (s->started) {
                 const int64_t left = s->nextDeadline - monotonicNanoseconds();
                 timeout = left <= 0 ? 0 : int((left + 999999) / 1000000);
             }
         }
-        pollfd fd = {s->wakeFd, POLLIN, 0};
+        pollfd fd = {s->wake.fd, POLLIN, 0};
         const int ready = poll(&fd, 1, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return false;
         }
         if (ready > 0) {
-            uint64_t count;
-            (void)!read(s->wakeFd, &count, sizeof count);  // auto-reset
+            takeWakeSignals(s->wake);
             return true;
         }
         std::lock_guard<std::mutex> guard(s->lock);
@@ -145,75 +118,38 @@ bool wait(AudioStream* s)
     }
 }
 
-uint32_t padding(AudioStream* s)
+uint32_t padding(AudioStream* stream)
 {
+    NullStream* s = own(stream);
     std::lock_guard<std::mutex> guard(s->lock);
-    if (s->paced) playElapsedPeriods(s, monotonicNanoseconds());
+    playElapsedPeriods(s, monotonicNanoseconds());
     return uint32_t(s->written - s->consumed);
 }
 
-float* getBuffer(AudioStream* s, uint32_t frames)
+float* getBuffer(AudioStream* stream, uint32_t frames)
 {
     // The audio core never asks for more than the free space, which is at most the buffer.
-    return s->buffer.data();
+    return own(stream)->buffer.data();
 }
 
-void releaseBuffer(AudioStream* s, uint32_t frames, bool silent)
+void releaseBuffer(AudioStream* stream, uint32_t frames, bool silent)
 {
+    NullStream* s = own(stream);
     frames = std::min(frames, s->bufferFrames);
     std::lock_guard<std::mutex> guard(s->lock);
     s->written += frames;
-    if (!s->capture) return;
-    if (silent) s->captured.insert(s->captured.end(), size_t(frames) * 2, 0.0f);
-    else s->captured.insert(s->captured.end(), s->buffer.begin(), s->buffer.begin() + size_t(frames) * 2);
-    s->releases.push_back({frames, silent});
 }
 
-void closeStream(AudioStream* s)
+void closeStream(AudioStream* stream)
 {
-    close(s->wakeFd);
+    NullStream* s = own(stream);
+    closeWakeEvent(s->wake);
     delete s;
 }
 
 } // namespace
 
 extern const AudioDeviceOps nullAudioDevice = {
-    "null", openNull, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
+    "null", openStream, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
     closeStream, nullptr, nullptr,
 };
-
-extern const AudioDeviceOps captureAudioDevice = {
-    "capture", openCapture, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, nullptr, nullptr,
-};
-
-void setCaptureSettings(const CaptureSettings& settings)
-{
-    std::lock_guard<std::mutex> guard(settingsLock);
-    captureSettings = settings;
-}
-
-void captureConsume(AudioStream* s, uint32_t frames)
-{
-    {
-        std::lock_guard<std::mutex> guard(s->lock);
-        s->consumed = std::min(s->written, s->consumed + frames);
-    }
-    wake(s);
-}
-
-std::vector<float> takeCapturedSamples(AudioStream* s)
-{
-    std::lock_guard<std::mutex> guard(s->lock);
-    std::vector<float> taken;
-    taken.swap(s->captured);
-    return taken;
-}
-
-std::vector<CaptureRelease> takeCaptureReleases(AudioStream* s)
-{
-    std::lock_guard<std::mutex> guard(s->lock);
-    std::vector<CaptureRelease> taken;
-    taken.swap(s->releases);
-    return taken;
-}

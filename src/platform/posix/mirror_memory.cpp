@@ -1,6 +1,6 @@
 // POSIX double mapping for the audio ring: one memfd of R bytes mapped twice into a 2R
 // reservation, so that byte i is visible at view + i and at view + R + i.
-#include "platform/mirror_memory.h"
+#include "platform/posix/posix_services.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,7 +1,6 @@
 // POSIX back-end of the debug entries: output goes to stderr, and a debug break stops only
 // when a debugger is attached (as on Windows, where an unattached break does nothing here).
-#include "platform/linux.h"
-#include "platform/platform.h"
+#include "platform/posix/posix_services.h"
 
 #include <csignal>
 #include <cstdio>
@@ -9,13 +8,13 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
-
-void debugOutput(std::string_view text)
+void posixDebugOutput(std::string_view text)
 {
     ssize_t unused = write(STDERR_FILENO, text.data(), text.size());
     (void)unused;
 }
+
+namespace {
 
 // /proc/self/status names the tracing process; 0 means no debugger.
 bool debuggerAttached()
@@ -34,15 +33,9 @@ bool debuggerAttached()
     return attached;
 }
 
-void debugBreak()
-{
-    if (debuggerAttached()) std::raise(SIGTRAP);
-}
-
 } // namespace
 
-void installPosixServices()
+void posixDebugBreak()
 {
-    platform.debugOutput = debugOutput;
-    platform.debugBreak = debugBreak;
+    if (debuggerAttached()) std::raise(SIGTRAP);
 }

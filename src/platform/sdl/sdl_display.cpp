@@ -1,14 +1,14 @@
 // SDL2 back-end of the display entries: the full-screen window with its GL 4.5 core context,
 // message draining, the client size, the key query with its press latch, presentation and the
 // end of the process.
-#include "platform/linux.h"
-#include "platform/platform.h"
-#include "platform/sdl/x11_full_screen.h"
+#include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <dlfcn.h>
+
+#include "platform/gl.h"
+#include "platform/sdl/x11_full_screen.h"
 
 #include <cstdio>
 #include <string>
@@ -157,7 +157,18 @@ bool showFullScreen(std::string& error)
     return false;
 }
 
-bool openDisplay(std::string& error)
+// Completes a requested map: SDL_ShowWindow returns at once when the window is mapped by now,
+// else it waits for the map; either way SDL then counts the window as shown.
+void finishShowing()
+{
+    if (!mapPending) return;
+    mapPending = false;
+    SDL_ShowWindow(window);
+}
+
+} // namespace
+
+bool sdlOpenDisplay(std::string& error)
 {
     // Events first: that part of SDL's set-up opens D-Bus through the dynamic loader (and closes
     // it again where there is no session bus). The loader serves one thread at a time, so beside
@@ -189,28 +200,19 @@ bool openDisplay(std::string& error)
     return true;
 }
 
-void drainMessages()
+void sdlDrainMessages()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
 }
 
-// Completes a requested map: SDL_ShowWindow returns at once when the window is mapped by now,
-// else it waits for the map; either way SDL then counts the window as shown.
-void finishShowing()
-{
-    if (!mapPending) return;
-    mapPending = false;
-    SDL_ShowWindow(window);
-}
-
-bool windowShown()
+bool sdlWindowShown()
 {
     finishShowing();
     return window && !closed && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
 }
 
-void clientSize(uint32_t& width, uint32_t& height)
+void sdlClientSize(uint32_t& width, uint32_t& height)
 {
     int w = 0, h = 0;
     if (window) SDL_GL_GetDrawableSize(window, &w, &h);
@@ -218,7 +220,7 @@ void clientSize(uint32_t& width, uint32_t& height)
     height = uint32_t(h > 0 ? h : 0);
 }
 
-bool queryKey(int32_t virtualKey)
+bool sdlQueryKey(int32_t virtualKey)
 {
     // Key-down events that arrived since the last drain are latched; pick them up first so a
     // tap shorter than a step still counts once.
@@ -235,28 +237,15 @@ bool queryKey(int32_t virtualKey)
     return pressed || (code != SDL_SCANCODE_UNKNOWN && keys[code]);
 }
 
-void present()
+void sdlPresent()
 {
     finishShowing();
     if (window) SDL_GL_SwapWindow(window);
 }
 
-void endNow(int status)
+void sdlEndNow(int status)
 {
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(status);
-}
-
-} // namespace
-
-void installSdlDisplay()
-{
-    platform.openDisplay = openDisplay;
-    platform.drainMessages = drainMessages;
-    platform.windowShown = windowShown;
-    platform.clientSize = clientSize;
-    platform.queryKey = queryKey;
-    platform.present = present;
-    platform.endNow = endNow;
 }

@@ -1,10 +1,10 @@
 // Scene assembly: recipes, prefabs and the level file into world objects.
-#include "data/scene.h"
+#include "world/scene.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "data/assets.h"
+#include "data/content_tables.h"
 #include "data/json5_reader.h"
 #include "world/object.h"
 #include "world/world_registry.h"

@@ -2,9 +2,9 @@
 // again on every enter, so each game starts from scratch. The world's own behaviour (the
 // objects' update and the game's picture) is not built yet: update and draw do nothing, and a
 // replayed game ends on the game-over screen when its recording ends.
-#include "world/game_screen.h"
+#include "screens/game_screen.h"
 
-#include "data/scene.h"
+#include "world/scene.h"
 #include "world/world_registry.h"
 
 GameScreen::GameScreen() { loadScene(); }

@@ -1,6 +1,6 @@
 // Asset loading: reads the image table, recipes and prefabs, uploads every image and the 26
 // letters, lists what is missing, and releases the textures at shutdown.
-#include "data/assets.h"
+#include "render/assets.h"
 
 #include <cstdio>
 #include <thread>
@@ -12,8 +12,6 @@
 #include "render/text.h"
 
 ImageTable imageTable;
-RecipeTable recipeTable;
-PrefabTable prefabTable;
 
 namespace {
 
@@ -68,60 +66,13 @@ void finishReadingImages()
 
 namespace {
 
-// Reads a data file whole and parses it. A file that cannot be read, or that stops with a
-// reader error, adds a line to `problems`; a malformed file still gives what was read before
-// the error, as loadJsonFile would.
-JsonValue readDataFile(const char* path, std::vector<std::string>& problems)
+// One line per image key that a recipe or prefab names and the image table lacks, naming the
+// first recipe or prefab that wants it.
+void reportContentImageKeys(const AssetTable<JsonValue>& table, const char* what,
+                            std::vector<std::string>& problems)
 {
-    std::string bytes;
-    if (!readFileBytes(path, bytes)) {
-        problems.push_back(std::string(path) + ": missing or unreadable");
-        return JsonValue();
-    }
-    JsonReader reader;
-    JsonValue root = parseJsonText(bytes, &reader);
-    if (reader.code != JsonError::None)
-        problems.push_back(std::string(path) + ": " + reader.message + " (kept what came before)");
-    return root;
-}
-
-// Copies the root object's members into a name table; any other root gives an empty table.
-void fillTable(AssetTable<JsonValue>& table, const JsonValue& root, const char* path,
-               std::vector<std::string>& problems)
-{
-    table.clear();
-    if (root.kind != JsonObject) {
-        if (root.kind != JsonNull) problems.push_back(std::string(path) + ": the root is not an object");
-        return;
-    }
-    for (const auto& [name, value] : root.members) table.insert_or_assign(name, value);
-}
-
-// Every string member named "imageKey" anywhere inside `value`, with the name of the recipe
-// or prefab that holds it.
-void collectImageKeys(const JsonValue& value, const std::string& owner,
-                      std::vector<std::pair<std::string, std::string>>& keys)
-{
-    if (value.kind == JsonObject) {
-        for (const auto& [name, member] : value.members) {
-            if (name == "imageKey" && member.kind == JsonString)
-                keys.emplace_back(member.stringValue, owner);
-            else
-                collectImageKeys(member, owner, keys);
-        }
-    } else if (value.kind == JsonArray) {
-        for (const JsonValue& element : value.elements) collectImageKeys(element, owner, keys);
-    }
-}
-
-void reportDataImageKeys(const AssetTable<JsonValue>& table, const char* what,
-                         std::vector<std::string>& problems)
-{
-    std::vector<std::pair<std::string, std::string>> keys;
-    for (const auto& [name, value] : table) collectImageKeys(value, std::string(what) + " \"" + name + "\"", keys);
-    // One line per missing key, naming the first recipe or prefab that wants it.
     std::unordered_set<std::string> reported;
-    for (const auto& [key, owner] : keys)
+    for (const auto& [key, owner] : imageKeysNamedBy(table, what))
         if (!findImage(key) && reported.insert(key).second)
             problems.push_back("image key \"" + key + "\" is named by " + owner + " but missing from " +
                                imageTableFile);
@@ -163,8 +114,8 @@ std::vector<std::string> loadAssets(const TextureOps& ops)
         if (!findImage(key))
             problems.push_back("image key \"" + std::string(key) + "\" is needed by the game but missing from " +
                                imageTableFile);
-    reportDataImageKeys(recipeTable, "recipe", problems);
-    reportDataImageKeys(prefabTable, "prefab", problems);
+    reportContentImageKeys(recipeTable, "recipe", problems);
+    reportContentImageKeys(prefabTable, "prefab", problems);
     return problems;
 }
 

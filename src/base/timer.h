@@ -13,11 +13,11 @@ struct Timer {
     // Starts the countdown; elapsed is 0 whenever the timer is idle.
     void start() { running = true; }
 
-    // Adds one step; when the duration is reached the timer goes idle again.
-    void tick(double frameDelta)
+    // Adds one step (frameDelta); when the duration is reached the timer goes idle again.
+    void tick(double step)
     {
         if (!running) return;
-        elapsed += frameDelta;
+        elapsed += step;
         if (elapsed >= duration) {
             elapsed = 0.0;
             running = false;

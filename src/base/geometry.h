@@ -1,5 +1,5 @@
-// Shared value types of the whole game: Vec2 for every position, size, velocity, pivot and
-// scale of the world (y grows upwards), and Rect for object bounds.
+// The geometry every layer shares: Vec2 for every position, size, velocity, pivot and scale of
+// the world (y grows upwards), and Rect for object bounds and layout boxes.
 #pragma once
 
 struct Vec2 {

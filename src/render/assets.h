@@ -1,41 +1,23 @@
-// Asset loading: the image table, the recipe and prefab tables and the 26 letter textures,
-// filled once at start-up and released at shutdown.
+// Asset loading: the image table and the 26 letter textures, uploaded from their DDS files at
+// start-up and released at shutdown, together with the content tables of data/content_tables.h
+// (recipes and prefabs), which are read in the same pass so that one list names every problem.
 #pragma once
 #include <array>
-#include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
-#include "data/json_value.h"
+#include "data/content_tables.h"
 #include "render/gpu_handles.h"
-
-// Hashes std::string and std::string_view alike, so lookups by view allocate nothing.
-struct AssetNameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
-template <typename T>
-using AssetTable = std::unordered_map<std::string, T, AssetNameHash, std::equal_to<>>;
 
 // Image key (compared byte for byte) -> its texture. The table owns the textures; everything
 // else holds copies that never release them.
 using ImageTable = AssetTable<Texture2D>;
-// Recipe or prefab name -> its value, as parsed from "recipes.json5" and "prefabs.json5".
-using RecipeTable = AssetTable<JsonValue>;
-using PrefabTable = AssetTable<JsonValue>;
 
 extern ImageTable imageTable;
-extern RecipeTable recipeTable;
-extern PrefabTable prefabTable;
 // The letter textures live beside text drawing: letterTextures in render/text.h.
 
 inline constexpr const char* imageTableFile = "images_compressed.json5";
-inline constexpr const char* recipesFile = "recipes.json5";
-inline constexpr const char* prefabsFile = "prefabs.json5";
 // The first letter file; the other 25 differ from it only in the letter before ".dds".
 inline constexpr const char* firstLetterFile = "AssetsCompressed/Font/A.dds";
 
@@ -58,10 +40,11 @@ struct TextureOps {
 };
 extern const TextureOps glTextureOps;
 
-// Fills the four tables from the working directory and returns one line per problem found:
-// a data file that is missing or malformed, an image-table member that is not a string
-// (skipped), an image or letter whose DDS gives no texture, and an image key that the code
-// (codeImageKeys) or a recipe or prefab ("imageKey" members) names but the table lacks.
+// Fills the four tables (images, recipes, prefabs, letters) from the working directory and
+// returns one line per problem found: a data file that is missing or malformed, an image-table
+// member that is not a string (skipped), an image or letter whose DDS gives no texture, and an
+// image key that the code (codeImageKeys) or a recipe or prefab ("imageKey" members) names but
+// the table lacks.
 std::vector<std::string> loadAssets(const TextureOps& ops);
 // Releases every image and letter texture through `ops` and empties the image table.
 void releaseAssets(const TextureOps& ops);

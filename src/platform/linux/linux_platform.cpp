@@ -1,0 +1,45 @@
+// The Linux platform: the one place where the import table is filled with the Linux
+// back-ends. SDL2 for the window, GL context, keys and presentation; POSIX for debug output,
+// the ring's double mapping and the priority lock; ALSA "default" with the clock-paced null
+// device as its fall-back; mpg123 for decoding.
+#include "platform/linux.h"
+
+#include "platform/alsa/alsa_device.h"
+#include "platform/mpg123/mpg123_decoder.h"
+#include "platform/null/null_device.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_services.h"
+#include "platform/sdl/sdl_display.h"
+
+void installSdlDisplay()
+{
+    platform.openDisplay = sdlOpenDisplay;
+    platform.drainMessages = sdlDrainMessages;
+    platform.windowShown = sdlWindowShown;
+    platform.clientSize = sdlClientSize;
+    platform.queryKey = sdlQueryKey;
+    platform.present = sdlPresent;
+    platform.endNow = sdlEndNow;
+}
+
+void installPosixServices()
+{
+    platform.debugOutput = posixDebugOutput;
+    platform.debugBreak = posixDebugBreak;
+    platform.priorityLock = &posixPriorityLock;
+}
+
+void installAudioBackends()
+{
+    platform.audioDevice = &alsaAudioDevice;
+    platform.fallbackAudioDevice = &nullAudioDevice;
+    platform.decoder = &mpg123Decoder;
+    platform.mirrorMemory = &posixMirrorMemory;
+}
+
+void installLinuxPlatform()
+{
+    installPosixServices();
+    installSdlDisplay();
+    installAudioBackends();
+}
