@@ -102,6 +102,7 @@ void probe(const std::string& name)
         {"loading", 0.0, -3.0, 1.2, 0.25}, {"intro", 0.0, -1.5, 2.5, 0.15},
         {"menu", -4.0, -1.4, 1.0, 0.3},    {"gameover", 0.0, 3.3, 2.5, 0.5},
         {"credits", 0.0, -1.5, 2.5, 0.2},  {"pause", 0.0, 0.0, 1.0, 0.3},
+        {"story", 0.0, -3.9, 2.5, 0.1},  // the story's last line, lowest on the screen
     };
     for (const Text& t : texts) {
         if (name != t.screen) continue;
@@ -272,6 +273,22 @@ TEST(Presentation, PlaysEveryScreenInTurnAndEnds)
         expectCovered(run, screen);
         expectText(run, screen);
     }
+}
+
+// The story left alone: all nine lines are typed by 45 s, and the menu follows by itself in the
+// step after the intro's 46 s are up (the draw switches once the time is past 46 s).
+TEST(Presentation, StoryPlaysToItsEndThenTheMenuFollows)
+{
+    if (!haveDisplay()) GTEST_SKIP() << "no display (run under Xvfb)";
+    Script s;
+    s.probes = {{330 + 45 * 60, "story"}};
+    s.presses[3100] = Key::Escape;
+    const ChildRun run = runPresentation(s);
+    const std::vector<std::pair<int, int>> expected = {{0, Loading}, {330, Intro}, {3091, Menu}};
+    EXPECT_EQ(run.switches, expected);
+    EXPECT_EQ(run.exitStatus, 0);
+    expectCovered(run, "story");
+    expectText(run, "story");
 }
 
 // Escape ends the program from any screen, through the normal shutdown, with status 0.

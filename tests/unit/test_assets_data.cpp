@@ -102,3 +102,23 @@ TEST(ShippedData, LettersShareAHeightAndVaryInWidth)
     for (const DdsHeaderInfo& info : letters) EXPECT_EQ(letters[0].height, info.height);
     EXPECT_LT(letters['I' - 'A'].width * 3 / 2, letters['W' - 'A'].width);
 }
+
+// A variant's own pictures share the proportions of the plain zombie's, so a variant drawn with
+// them keeps its size, and the simulation (which sizes sprites by their images) is unchanged.
+TEST(ShippedData, VariantPicturesKeepThePlainZombiesProportions)
+{
+    const std::pair<std::string, std::string> pairs[] = {
+        {"zombieBanana", "zombie"},
+        {"zombieBananaDeath0", "zombieDeath0"},
+        {"zombieBananaDeath1", "zombieDeath1"},
+        {"zombieBananaDeath2", "zombieDeath2"},
+        {"zombieBananaDeath3", "zombieDeath3"},
+    };
+    const fs::path images = dataDir / "AssetsCompressed/Images";
+    for (const auto& [variant, plain] : pairs) {
+        std::optional<DdsHeaderInfo> a = readDdsHeader((images / (variant + ".dds")).string());
+        std::optional<DdsHeaderInfo> b = readDdsHeader((images / (plain + ".dds")).string());
+        ASSERT_TRUE(a && b) << variant << " or " << plain;
+        EXPECT_EQ(uint64_t(a->width) * b->height, uint64_t(b->width) * a->height) << variant << " vs " << plain;
+    }
+}
