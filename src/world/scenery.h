@@ -15,6 +15,8 @@ public:
     double tipEnd = 0.9;
 
     TypeId typeId() const override { return staticTypeId; }
+    // Advances signTime and sets the tilt between tiltFrom and tiltTo as the tip progresses.
+    void update() override;
 };
 
 class Wave : public Drawable {
@@ -22,6 +24,8 @@ public:
     static constexpr TypeId staticTypeId = TypeId::Wave;
 
     TypeId typeId() const override { return staticTypeId; }
+    // 100 copies side by side from 35 units left of the object, all on a small circling wobble.
+    void draw() override;
 };
 
 class Hint : public Drawable {
@@ -29,4 +33,6 @@ public:
     static constexpr TypeId staticTypeId = TypeId::Hint;
 
     TypeId typeId() const override { return staticTypeId; }
+    // Drawn raised by up to 0.1 units, hopping every pi/4 seconds.
+    void draw() override;
 };

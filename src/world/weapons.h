@@ -32,6 +32,11 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+    // Rocks on the ground; the highlighted one rocks twice as far and pulses in size.
+    void draw() override;
+    // One swing at `point` (the holder's weaponPoint): hurts every zombie whose box lies within
+    // collisionRadius of it. The holder has already started the cooldown and counted the use.
+    virtual void attack(Vec2 ownerPosition, Vec2 point, bool mirrored);
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -66,6 +71,9 @@ public:
     TypeId typeId() const override { return staticTypeId; }
     void load(const JsonMembers& members) override;
     JsonValue save() const override;
+    // A throw: launches a projectile with this weapon's sprite from `point`, to the left when
+    // `mirrored`; it ends below ownerPosition's height (the thrower's feet).
+    void attack(Vec2 ownerPosition, Vec2 point, bool mirrored) override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -93,4 +101,7 @@ public:
 
     Projectile();
     TypeId typeId() const override { return staticTypeId; }
+    // Spins and falls; hurts every zombie it overlaps and then ends, or ends once below groundY.
+    void update() override;
+    void draw() override { drawWith({1.0, 1.0}, spinAngle); }
 };
