@@ -129,6 +129,13 @@ void endRecordedFrame()
     if (!pendingFrame.newKeyStates.empty()) recording.push_back(std::move(pendingFrame));
 }
 
+void recordDeathFrame()
+{
+    RecordedFrame after;
+    after.frame = frameCounter;  // already counted past the step that ended the game
+    recording.push_back(std::move(after));
+}
+
 void playbackStep()
 {
     const uint64_t step = frameCounter++;

@@ -49,6 +49,10 @@ bool saveRecordingTo(const Recording& frames, const std::string& path);
 void beginRecordedFrame();
 void noteKeyChange(int32_t key, uint32_t state);
 void endRecordedFrame();
+// Appends the frame after the game step that ended the game in the player's death, with no key
+// change: playback ends in the step that applies the last frame, and this one lies beyond the
+// death, so the replay runs through the death as the recorded game did.
+void recordDeathFrame();
 
 // The playback step of a game step in Playback mode: applies the frame recorded for this step
 // number; after the last frame, playback ends on the game-over screen and the key table is

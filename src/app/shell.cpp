@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/keyboard.h"
+#include "app/pacing.h"
 #include "app/recording.h"
+#include "app/viewport.h"
 #include "audio/audio_output.h"
 #include "audio/music.h"
 #include "base/timing.h"
@@ -18,6 +20,8 @@
 #include "render/frame.h"
 #include "render/sprite_renderer.h"
 #include "screens/screen.h"
+#include "world/world_registry.h"
+#include "world/world_step.h"
 
 void runFrame()
 {
@@ -36,6 +40,11 @@ void runFrame()
 
     GameScreenBase* screen = currentScreen;
     if (screen) screen->update();
+    // A recorded game that ends in the player's death gets one more, empty frame: playback ends
+    // at the last recorded frame, so without it the replay would stop before the death.
+    if (gameStep && timeStepMode == TimeStepMode::Record && currentScreen != game->second &&
+        playerHasDied(worldRegistry))
+        recordDeathFrame();
     if (!currentScreen) {
         if (timeStepMode == TimeStepMode::Record) saveRecording();
         platform.endNow(0);
@@ -95,6 +104,8 @@ int runProgram()
         return 1;
     }
     displayOpen = true;
+    // Fixed, not the window's: the game's rules depend on it (see app/viewport.h).
+    aspectRatio = gameAspectRatio;
     setupSpriteRenderer();
     loadAssets();
     setClearColour(0.1f, 0.2f, 0.3f, 1.0f);
@@ -106,6 +117,7 @@ int runProgram()
     LoopClock clock;
     clock.startInstant = platform.clockNanoseconds();
     uint32_t lastWidth = 0, lastHeight = 0;
+    PassPacer pacer;
     if (platform.windowShown()) {
         for (;;) {
             if (platform.queryKey(Key::Escape)) break;
@@ -115,14 +127,20 @@ int runProgram()
             if (width != lastWidth || height != lastHeight) {
                 lastWidth = width;
                 lastHeight = height;
-                // A zero height (a minimised window) keeps the previous aspect ratio.
-                if (height != 0) aspectRatio = double(width) / double(height);
-                setViewport(width, height);
+                // Every screen draws into the largest centred 16:9 rectangle; the bars around
+                // it keep the clear colour, since glClear ignores the viewport. An empty
+                // drawable (a minimised window) keeps the previous viewport.
+                const ViewportRect v = letterboxViewport(width, height);
+                if (v.width > 0 && v.height > 0) setViewport(v.x, v.y, v.width, v.height);
             }
             timeSinceStart = double(platform.clockNanoseconds() - clock.startInstant) / 1e9;
             runTimeSteps(clock, runFrame);
             platform.present();
             if (!platform.windowShown()) break;
+            if (timeStepMode == TimeStepMode::Record) {
+                const int64_t wait = paceNextPass(pacer, platform.clockNanoseconds());
+                if (wait > 0 && platform.sleepNanoseconds) platform.sleepNanoseconds(wait);
+            }
         }
     }
 

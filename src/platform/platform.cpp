@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -21,6 +22,10 @@ int64_t steadyNanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+void sleepFor(int64_t nanoseconds)
+{
+    if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }
 void noPresent() {}
 void exitNow(int status) { std::_Exit(status); }
@@ -42,6 +47,7 @@ constexpr Platform makeHeadless()
     p.clientSize = noSize;
     p.queryKey = noKey;
     p.clockNanoseconds = steadyNanoseconds;
+    p.sleepNanoseconds = sleepFor;
     p.present = noPresent;
     p.endNow = exitNow;
     p.debugOutput = stderrOutput;

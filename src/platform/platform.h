@@ -32,6 +32,8 @@ struct Platform {
     bool (*queryKey)(int32_t virtualKey) = nullptr;
     // A steady clock in nanoseconds.
     int64_t (*clockNanoseconds)() = nullptr;
+    // Lets the thread sleep for about that long (the loop's pacing in the recording mode).
+    void (*sleepNanoseconds)(int64_t nanoseconds) = nullptr;
     // Shows the back buffer.
     void (*present)() = nullptr;
     // Ends the process at once with the status; nothing else runs.

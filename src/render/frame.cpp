@@ -9,4 +9,7 @@ void setClearColour(float red, float green, float blue, float alpha) { glClearCo
 
 void clearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-void setViewport(uint32_t width, uint32_t height) { glViewport(0, 0, GLsizei(width), GLsizei(height)); }
+void setViewport(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    glViewport(GLint(x), GLint(y), GLsizei(width), GLsizei(height));
+}

@@ -10,4 +10,5 @@ extern bool displayOpen;
 void setClearColour(float red, float green, float blue, float alpha);
 // Clears colour and depth.
 void clearFrame();
-void setViewport(uint32_t width, uint32_t height);
+// The rectangle the frame draws into, in pixels from the drawable's bottom-left corner.
+void setViewport(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -136,6 +136,8 @@ void bindMaterial(MaterialBase& material)
         if (material.values[i].type != 0) applyUniform(program->uniforms[i], material.values[i]);
 }
 
+void setDepthWrites(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+
 void applyMaterialState(const Material& material)
 {
     if (material.depthFunc == GL_ALWAYS && !material.depthWrite) {

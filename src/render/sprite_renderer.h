@@ -98,6 +98,9 @@ void bindMaterial(MaterialBase& material);
 // Applies a material's depth, culling and blending state.
 void applyMaterialState(const Material& material);
 
+// Switches depth writes on or off, leaving the bound material's other state as it is.
+void setDepthWrites(bool on);
+
 // Sends one value to the current program as the record describes.
 void applyUniform(const UniformRecord& record, const UniformValue& value);
 

@@ -11,8 +11,19 @@ public:
     double tiltTo = 15.0;
     double tipStart = 0.8;  // seconds
     double tipEnd = 0.9;
+
+    // Advances signTime and sets the tilt between tiltFrom and tiltTo as the tip progresses.
+    void update() override;
 };
 
-class Wave : public WorldClass<Wave, Drawable> {};
+class Wave : public WorldClass<Wave, Drawable> {
+public:
+    // 100 copies side by side from 35 units left of the object, all on a small circling wobble.
+    void draw() override;
+};
 
-class Hint : public WorldClass<Hint, Drawable> {};
+class Hint : public WorldClass<Hint, Drawable> {
+public:
+    // Drawn raised by up to 0.1 units, hopping every pi/4 seconds.
+    void draw() override;
+};

@@ -16,6 +16,14 @@ public:
     Timer invulnerableTimer{1.5};
 
     Walker();
+    // Ticks the invulnerability, then the movement step.
+    void update() override;
+    // The body with its squash-and-stretch walk; hidden in alternate sevenths of a second while
+    // invulnerable.
+    void draw() override;
+    // Loses `amount` health and becomes invulnerable for a while; does nothing while already
+    // invulnerable, so blows that land together count once.
+    virtual void takeDamage(int32_t amount);
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -38,4 +46,20 @@ public:
 
     Player();
     ~Player() override;
+    // Walking from the keys within the strip (and the arena, while the camera is held), then
+    // using, dropping or picking up a weapon.
+    void update() override;
+    // The body, then the held weapon at the hand, even while the body blinks.
+    void draw() override;
+
+    // Places the held weapon: its swing angle from the cooldown, the hand, the weapon's angle
+    // and its collision point. Also ticks the weapon's cooldown, which runs only while held.
+    void holdPose();
 };
+
+// Whether a walker blinks out in this step: in every odd seventh of a second of its
+// invulnerability.
+bool blinkHidden(const Timer& invulnerableTimer);
+
+// The squash and stretch of a walk at phase `walkAnimation` and speed factor a in [0, 1].
+Vec2 walkScale(double walkAnimation, double a);

@@ -23,6 +23,12 @@ public:
     int32_t damage = 1;
     int32_t durability = -1;  // attacks left; negative never runs out
 
+    // Rocks on the ground; the highlighted one rocks twice as far and pulses in size.
+    void draw() override;
+    // One swing at `point` (the holder's weaponPoint): hurts every zombie whose box lies within
+    // collisionRadius of it. The holder has already started the cooldown and counted the use.
+    virtual void attack(Vec2 ownerPosition, Vec2 point, bool mirrored);
+
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
     {
@@ -48,6 +54,9 @@ public:
     Vec2 initialVelocity{3.0, 6.0};  // of each projectile, for a throw to the right
 
     RangedWeapon();
+    // A throw: launches a projectile with this weapon's sprite from `point`, to the left when
+    // `mirrored`; it ends below ownerPosition's height (the thrower's feet).
+    void attack(Vec2 ownerPosition, Vec2 point, bool mirrored) override;
 
     template <class Self, class Visit>
     static void properties(Self& self, Visit&& visit)
@@ -69,4 +78,7 @@ public:
     double spinAngle = 0.0;
 
     Projectile();
+    // Spins and falls; hurts every zombie it overlaps and then ends, or ends once below groundY.
+    void update() override;
+    void draw() override { drawWith({1.0, 1.0}, spinAngle); }
 };

@@ -10,42 +10,12 @@
 
 #include "data/json5_reader.h"
 #include "data/json_writer.h"
+#include "headless_assets.h"
 #include "lab.h"
-#include "render/assets.h"
-#include "render/dds.h"
 #include "world/scene.h"
 #include "world/world_registry.h"
 
 namespace {
-
-// A texture with the size and level count that uploading the file would give, and a made-up
-// non-zero name: nothing here draws, only the proportions and "is there an image" matter.
-Texture2D headerTexture(const std::string& path)
-{
-    static uint32_t nextName = 1;
-    std::optional<DdsHeaderInfo> info = readDdsHeader(path);
-    if (!info) return Texture2D();
-    std::vector<DdsLevel> levels = planDdsLevels(*info);
-    if (levels.empty()) return Texture2D();
-    return Texture2D(nextName++, kFormatBc1Rgba, info->width, info->height, uint8_t(levels.size()));
-}
-
-void forgetTexture(Texture2D& texture) { texture.id = 0; }
-
-const TextureOps headerOnlyOps = {headerTexture, forgetTexture};
-
-// Replaces a table with the members of a file's root object, as start-up does.
-bool loadTable(AssetTable<JsonValue>& table, const char* path)
-{
-    std::string bytes;
-    if (!readFileBytes(path, bytes)) {
-        std::fprintf(stderr, "korvantide-lab scene: cannot read %s\n", path);
-        return false;
-    }
-    table.clear();
-    for (auto& [name, value] : parseJsonText(bytes).members) table[name] = value;
-    return true;
-}
 
 int runScene(std::span<char*> args)
 {
@@ -59,12 +29,8 @@ int runScene(std::span<char*> args)
         return 1;
     }
 
-    // Problems of the data folder (a missing image, say) change what the objects look like:
-    // show them, on stderr, apart from the listing.
-    for (const std::string& problem : loadAssets(headerOnlyOps)) {
-        std::fprintf(stderr, "korvantide-lab scene: %s\n", problem.c_str());
-    }
-    if (args.size() == 3 && !(loadTable(recipeTable, args[1]) && loadTable(prefabTable, args[2]))) return 1;
+    loadHeadlessAssets("korvantide-lab scene");
+    if (args.size() == 3 && !replaceRecipesAndPrefabs("korvantide-lab scene", args[1], args[2])) return 1;
 
     std::vector<SkippedEntry> skipped;
     assembleEntries(parseJsonText(bytes), worldRegistry, &skipped);
