@@ -39,6 +39,12 @@ void loadMusicTracks()
     decodedIntro = Sound{};
 }
 
+void finishDecodingMusicTracks()
+{
+    if (gameDecoder.joinable()) gameDecoder.join();
+    if (introDecoder.joinable()) introDecoder.join();
+}
+
 void feedMusic(AudioOutput& out)
 {
     const WriteWindow window = beginWrite(out);

@@ -27,6 +27,10 @@ void startDecodingMusicTracks();
 // tracks: the game track looping, the intro from its start.
 void loadMusicTracks();
 
+// Waits for decoding that is under way and keeps nothing of it: for a program that ends before
+// it needs the tracks.
+void finishDecodingMusicTracks();
+
 // The last action of every step: queues up to half a second of the selected track (or of
 // silence) after the part of the ring that is kept.
 void feedMusic();
