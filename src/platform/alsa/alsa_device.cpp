@@ -1,8 +1,13 @@
 // The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
-// smallest period the device allows, but not below about 5 ms, and a buffer of about 160 ms;
-// when the device refuses that, with its default period and buffer. Written non-blocking; the
-// audio thread waits on the device's poll descriptors together with an eventfd (the wake event).
-// Underruns are recovered from and counted; the stream restarts once its buffer is full again.
+// smallest period the device allows, but not below about 5 ms, and a buffer of about 40 ms;
+// when the device refuses that, with its default period and buffer. The low-latency buffer
+// grows when the audio core asks (setFillTarget), up to about 160 ms: the stream is set up
+// again with the longer buffer, which drops the little that was still queued. A longer buffer
+// is set up anew rather than filled in part, because a sound server's plugin takes the
+// buffer's length as its own stream's and, filled only in part, stops asking for data for
+// 50 ms at a time. Written non-blocking; the audio thread waits on the device's poll
+// descriptors together with an eventfd (the wake event). Underruns are recovered from and
+// counted; the stream restarts once its buffer is full again.
 #include "platform/alsa/alsa_device.h"
 
 #include <alsa/asoundlib.h>
@@ -21,7 +26,9 @@
 struct AudioStream {
     snd_pcm_t* pcm = nullptr;
     uint32_t periodFrames = 0;
-    uint32_t bufferFrames = 0;
+    uint32_t bufferFrames = 0;  // the buffer as set up now
+    uint32_t maxFrames = 0;     // the most it may grow to
+    bool adaptive = false;      // the low-latency set-up worked, so the buffer may grow
     uint32_t rate = 0;
     int wakeFd = -1;
     std::vector<pollfd> fds;  // the device's descriptors, then the eventfd
@@ -51,7 +58,10 @@ void leaveRealtime()
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
 }
 
-bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& error)
+// Sets the hardware parameters: with `bufferFrames` 0 the device's defaults, else the smallest
+// period the device allows but not below 5 ms, and a buffer near `bufferFrames` of at least two
+// periods. Setting them prepares the stream anew.
+bool configure(snd_pcm_t* pcm, uint32_t rate, uint32_t bufferFrames, std::string& error)
 {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
@@ -61,18 +71,13 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
     if (err >= 0) err = snd_pcm_hw_params_set_channels(pcm, hw, 2);
     if (err >= 0) err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1);
     if (err >= 0) err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0);
-    if (err >= 0 && lowLatency) {
+    if (err >= 0 && bufferFrames > 0) {
         snd_pcm_uframes_t smallest = 0;
         int dir = 0;
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // About 160 ms (32 periods of 5 ms). On a loaded virtual machine a processor was seen
-        // to stop for up to about 100 ms (its host not running it), and whichever thread of the
-        // audio path sat on it waited: ours, or a sound server's main thread that passes the
-        // data on. Meanwhile the device plays on from what is queued. Small periods keep that
-        // queue topped up.
-        snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, rate * 160 / 1000);
+        snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, bufferFrames);
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
     if (err >= 0) err = snd_pcm_hw_params(pcm, hw);
@@ -97,6 +102,30 @@ bool setSoftware(AudioStream& s, std::string& error)
     return err >= 0;
 }
 
+// The sizes the device granted, and the descriptors to wait on (the eventfd last).
+bool takeParameters(AudioStream& s)
+{
+    snd_pcm_uframes_t period = 0, buffer = 0;
+    snd_pcm_get_params(s.pcm, &buffer, &period);
+    s.periodFrames = uint32_t(period);
+    s.bufferFrames = uint32_t(buffer);
+    const int count = snd_pcm_poll_descriptors_count(s.pcm);
+    if (count <= 0) return false;
+    s.fds.resize(size_t(count) + 1);
+    snd_pcm_poll_descriptors(s.pcm, s.fds.data(), unsigned(count));
+    s.fds[size_t(count)] = {s.wakeFd, POLLIN, 0};
+    return true;
+}
+
+// About 40 ms to start with, and at most about 160 ms (32 periods of 5 ms). On a loaded virtual
+// machine a processor was seen to stop for up to about 100 ms (its host not running it), and
+// whichever thread of the audio path sat on it waited: ours, or a sound server's main thread
+// that passes the data on. Meanwhile the device plays on from what is queued; the audio core
+// asks for the longer buffer when it finds the queue nearly empty. Small periods keep the queue
+// topped up.
+constexpr uint32_t initialBufferMs = 40;
+constexpr uint32_t largestBufferMs = 160;
+
 AudioStream* openDefault(uint32_t rate, std::string& error)
 {
     snd_lib_error_set_handler(quietAlsaErrors);
@@ -115,25 +144,18 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
     }
     auto* s = new AudioStream;
     s->pcm = pcm;
+    s->rate = rate;
     std::string reason;
-    const bool configured = configure(pcm, rate, true, reason) || configure(pcm, rate, false, reason);
-    if (configured) {
-        snd_pcm_uframes_t period = 0, buffer = 0;
-        snd_pcm_get_params(pcm, &buffer, &period);
-        s->periodFrames = uint32_t(period);
-        s->bufferFrames = uint32_t(buffer);
-        s->rate = rate;
-    }
+    s->adaptive = configure(pcm, rate, rate * initialBufferMs / 1000, reason);
+    const bool configured = s->adaptive || configure(pcm, rate, 0, reason);
     if (!configured) {
         error = "ALSA \"default\" refuses stereo float at 48000 Hz: " + reason;
     } else if (setSoftware(*s, error)) {
         s->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        const int count = snd_pcm_poll_descriptors_count(pcm);
-        if (s->wakeFd >= 0 && count > 0) {
-            s->fds.resize(size_t(count) + 1);
-            snd_pcm_poll_descriptors(pcm, s->fds.data(), unsigned(count));
-            s->fds[size_t(count)] = {s->wakeFd, POLLIN, 0};
-            s->staging.assign(size_t(s->bufferFrames) * 2, 0.0f);
+        if (s->wakeFd >= 0 && takeParameters(*s)) {
+            s->maxFrames = s->adaptive ? std::max(s->bufferFrames, rate * largestBufferMs / 1000) : s->bufferFrames;
+            // Room for the largest buffer, so that growing allocates nothing on the audio thread.
+            s->staging.assign(size_t(s->maxFrames) * 2, 0.0f);
             return s;
         }
         error = "ALSA \"default\": no descriptors to wait on";
@@ -144,7 +166,26 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
     return nullptr;
 }
 
-uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
+// The most the audio core may keep queued: the largest buffer this stream may grow to.
+uint32_t bufferFrames(AudioStream* s) { return s->maxFrames; }
+uint32_t periodFrames(AudioStream* s) { return s->periodFrames; }
+
+// Called before the stream starts and then on the audio thread only. A longer buffer than the
+// one set up is set up anew (what was queued is dropped, and the stream starts again once the
+// new buffer is full); a device that refuses it keeps the one it had.
+uint32_t setFillTarget(AudioStream* s, uint32_t frames)
+{
+    frames = std::clamp(frames, 2 * s->periodFrames, s->maxFrames);
+    if (!s->adaptive || frames <= s->bufferFrames) return s->bufferFrames;
+    const uint32_t previous = s->bufferFrames;
+    snd_pcm_drop(s->pcm);
+    std::string ignored;
+    if (!configure(s->pcm, s->rate, frames, ignored)) configure(s->pcm, s->rate, previous, ignored);
+    takeParameters(*s);
+    s->bufferFrames = std::min(s->bufferFrames, s->maxFrames);
+    setSoftware(*s, ignored);
+    return s->bufferFrames;
+}
 
 // Prepared by its parameters already (preparing again would make the pulse plugin build its
 // server stream anew); it starts when the first full buffer is written.
@@ -249,7 +290,7 @@ void closeStream(AudioStream* s)
 
 extern const AudioDeviceOps alsaAudioDevice = {
     "alsa", openDefault, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, enterRealtime, leaveRealtime,
+    closeStream, enterRealtime, leaveRealtime, periodFrames, alsaDelayFrames, setFillTarget,
 };
 
 uint64_t alsaUnderruns(AudioStream* s) { return s ? s->underruns.load(std::memory_order_relaxed) : 0; }

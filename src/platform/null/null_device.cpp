@@ -81,6 +81,7 @@ AudioStream* openCapture(uint32_t framesPerSecond, std::string& error)
 }
 
 uint32_t bufferFrames(AudioStream* s) { return s->bufferFrames; }
+uint32_t periodFrames(AudioStream* s) { return s->periodFrames; }
 
 void start(AudioStream* s)
 {
@@ -179,12 +180,12 @@ void closeStream(AudioStream* s)
 
 extern const AudioDeviceOps nullAudioDevice = {
     "null", openNull, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, nullptr, nullptr,
+    closeStream, nullptr, nullptr, periodFrames,
 };
 
 extern const AudioDeviceOps captureAudioDevice = {
     "capture", openCapture, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, nullptr, nullptr,
+    closeStream, nullptr, nullptr, periodFrames,
 };
 
 void setCaptureSettings(const CaptureSettings& settings)
