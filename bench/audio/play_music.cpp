@@ -1,7 +1,13 @@
 // Plays an MP3 through the game's real audio path (platform device, ring, audio thread,
 // feedMusic once per 1/60 s step) for a given time after 2.5 s of silence, then prints what
-// the device reported, and how soon a change of the selected track would have been heard. It
-// also reports every stop of a virtual processor by its host (steal time) during the music.
+// the device reported, how soon a change of the selected track would have been heard, and how
+// soon a sound effect asked for in a step is heard. It also reports every stop of a virtual
+// processor by its host (steal time) during the music.
+// The effect, asked for every half second, is a silent one: it takes the whole path of a real
+// effect (placed in the kept part of the ring, mixed in every run) but leaves the recording
+// the track alone, so that the recording can still be checked frame for frame. Its latency is
+// the frames between the device's read position and the effect's first frame plus what the
+// device still held at its last hand-over (snd_pcm_delay, the sound server included).
 // Used by the scripts beside it: play_under_stress.sh records the result through a sound server.
 //   korvantide-play-music FILE SECONDS
 #include <algorithm>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "audio/audio_output.h"
+#include "audio/effects.h"
 #include "audio/music.h"
 #include "platform/alsa/alsa_device.h"
 #include "platform/linux.h"
@@ -137,6 +144,10 @@ int main(int argc, char** argv)
     // A selection changed during a step is fed at the end of the next one; its first frame is
     // written at the committed end, behind the kept part of the ring and the device's queue.
     std::vector<uint32_t> behind;
+    // A silent 0.3 s effect (see the opening comment).
+    std::vector<int16_t> silentEffect(14400, 0);
+    effectSounds[size_t(SoundEffect::Swing)] = Sound{silentEffect.data(), silentEffect.size(), 0, false};
+    std::vector<uint32_t> effectLatency;
     uint64_t underrunsBefore = 0;
     for (long i = 0; i < steps; ++i) {
         if (i == leadIn) {
@@ -144,8 +155,15 @@ int main(int argc, char** argv)
             musicStartNs.store(nowNs(), std::memory_order_relaxed);
             underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
         }
+        const bool askEffect = i >= leadIn && (i - leadIn) % 30 == 0;
+        if (askEffect) playEffect(SoundEffect::Swing);
         const long long feedStart = nowNs();
         feedMusic();
+        if (askEffect && effectMixer.voiceCount > 0) {
+            const uint32_t position = effectMixer.voices[effectMixer.voiceCount - 1].position;
+            effectLatency.push_back((position - audioOutput.readPos.load()) / 8 +
+                                    delayAfterRelease.load(std::memory_order_relaxed));
+        }
         reportSlow("feed (the audio thread has only the kept part meanwhile)", feedStart, 10000000);
         if (i >= leadIn) behind.push_back(audioOutput.lastKept / 8 + delayAfterRelease.load(std::memory_order_relaxed));
         next.tv_nsec += stepNs;
@@ -173,6 +191,14 @@ int main(int argc, char** argv)
                     "device buffer %.1f ms)\n",
                     milliseconds(behind[behind.size() / 2]), milliseconds(behind[behind.size() * 999 / 1000]),
                     milliseconds(behind.back()), milliseconds(period), milliseconds(audioOutput.deviceBufferBytes / 8));
+    }
+    if (alsa && !effectLatency.empty()) {
+        std::sort(effectLatency.begin(), effectLatency.end());
+        std::printf("an effect is heard after its step: median %.1f ms, 99th percentile %.1f ms, largest %.1f ms "
+                    "(%zu effects); the device's queue grew %u times, to %.1f ms\n",
+                    milliseconds(effectLatency[effectLatency.size() / 2]),
+                    milliseconds(effectLatency[effectLatency.size() * 99 / 100]), milliseconds(effectLatency.back()),
+                    effectLatency.size(), audioOutput.fillGrowths.load(), milliseconds(audioOutput.deviceBufferBytes / 8));
     }
     watching.store(false);
     watcher.join();

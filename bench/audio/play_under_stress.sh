@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The real audio path under load: a private PulseAudio server with a null sink, the game's
 # output (ALSA "default", the ring, the audio thread, feedMusic per 1/60 s step) playing the
-# game track while one busy loop per core keeps every core occupied, and a recording of the
-# sink's monitor that is then checked frame for frame against the track: no underrun, no gap.
-# Not run in CI (it takes SECONDS plus a few).
+# game track, with a (silent) sound effect asked for every half second, while one busy loop per
+# core keeps every core occupied, and a recording of the sink's monitor that is then checked
+# frame for frame against the track: no underrun, no gap. The player prints how soon a change
+# of track and an effect are heard, and how far the device's queue grew. BUSY_LOOPS=0 runs it
+# on a quiet machine. Not run in CI (it takes SECONDS plus a few).
 #   bench/audio/play_under_stress.sh [BUILD_DIR] [SECONDS]   (defaults: build, 300)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -34,14 +36,15 @@ parecord --device=korvantide.monitor --rate=48000 --channels=2 --format=float32l
   --file-format=wav "$dir/recorded.wav" &
 recorder=$!
 cores=$(nproc)
-for _ in $(seq "$cores"); do
+loops=${BUSY_LOOPS:-$cores}
+for _ in $(seq "$loops"); do
   bash -c 'while :; do :; done' &
   hogs+=($!)
 done
-echo "playing $track for $seconds s with $cores busy loops ($cores cores)"
+echo "playing $track for $seconds s with $loops busy loops ($cores cores)"
 "$player" "$track" "$seconds"
 played=$?
-kill "${hogs[@]}" 2>/dev/null
+[ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
 hogs=()
 sleep 0.5
 kill -INT "$recorder"

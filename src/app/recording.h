@@ -29,18 +29,27 @@ extern uint64_t playbackCursor;  // index of the next frame to apply
 // The file's name in the working directory.
 inline constexpr const char* recordingFileName = "recording.json5";
 
-// Builds a Recording from a parsed file. Elements that are not objects, or lack an integer
-// "frame" or an array "newKeyStates", and entries without integer "key" and "state", are
-// skipped.
-Recording recordingFromJson(const JsonValue& root);
+// Recorded frames lie within a day of steps at 60 per second; a later frame number can only
+// come from a damaged or hand-edited file, and playback would never reach it.
+inline constexpr uint64_t maxRecordedFrame = 24ull * 60 * 60 * 60;
+
+// Builds a Recording from a parsed file. Skipped: elements that are not objects, or lack an
+// integer "frame" or an array "newKeyStates"; entries without integer "key" and "state"; and
+// elements that playback could never reach, so that a replay always ends after the last
+// element kept: a negative frame, one beyond maxRecordedFrame, or one not greater than the
+// frame kept before it. With `problems` given, each skip adds a line (at most a few dozen,
+// then one that counts the rest).
+Recording recordingFromJson(const JsonValue& root, std::vector<std::string>* problems = nullptr);
 JsonValue recordingToJson(const Recording& frames);
 
-// Reads the file (an empty Recording for a missing or empty file, and in Record mode).
+// Reads the file (an empty Recording for a missing or empty file, and in Record mode). A file
+// that cannot be read or parsed, and every element skipped, is reported on stderr.
 Recording loadRecording();
 
-// Writes the recording to "recording.json5": to a temporary file beside it, renamed into place,
-// so an interrupted save leaves the old file whole. Reports a failure on stderr and returns
-// false.
+// Writes the recording to "recording.json5": to a temporary file beside it, synced to disk,
+// renamed into place, and the folder synced, so that neither an interrupted save nor a crash
+// right after it leaves a damaged or missing file. Reports a failure on stderr with the
+// reason and returns false.
 bool saveRecording();
 bool saveRecordingTo(const Recording& frames, const std::string& path);
 

@@ -4,9 +4,12 @@
 #include "app/shell.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/keyboard.h"
 #include "app/pacing.h"
@@ -15,6 +18,8 @@
 #include "audio/audio_output.h"
 #include "audio/music.h"
 #include "base/timing.h"
+#include "data/content_tables.h"
+#include "data/message_text.h"
 #include "platform/platform.h"
 #include "render/assets.h"
 #include "render/frame.h"
@@ -22,6 +27,44 @@
 #include "screens/screen.h"
 #include "world/world_registry.h"
 #include "world/world_step.h"
+#include "world/scene.h"
+
+namespace {
+
+// The files that the game reads from its working directory at start-up.
+constexpr std::array<const char*, 9> dataFiles = {
+    imageTableFile, recipesFile, prefabsFile, sceneFile, recordingFileName,
+    "drawable_basic.vert", "drawable_basic.frag", "intro.mp3", "zombiegame.mp3",
+};
+
+// Started anywhere but in its data folder, the game would list every file as missing: one
+// line first says what is wrong as a whole and how to start it.
+void reportMissingDataFolder()
+{
+    std::error_code error;
+    for (const char* file : dataFiles)
+        if (std::filesystem::exists(file, error)) return;
+    const std::string here = std::filesystem::current_path(error).string();
+    std::fprintf(stderr,
+                 "korvantide: the working directory %s holds none of the game's data files (%s, %s, ...); "
+                 "start the game with the korvantide launcher or scripts/play, or run the program from "
+                 "its data folder (build/data in a build)\n",
+                 clipped(here).c_str(), dataFiles[0], dataFiles[3]);
+}
+
+// The display went away under the running program: the audio, decoding and image-reading
+// threads are stopped, and the process ends with one line and status 1.
+void endAfterLosingDisplay(const std::string& reason)
+{
+    std::fprintf(stderr, "korvantide: %s\n", reason.c_str());
+    std::fflush(stderr);
+    stopAudio();
+    finishDecodingMusicTracks();
+    finishReadingImages();
+    platform.endNow(1);
+}
+
+} // namespace
 
 void runFrame()
 {
@@ -92,6 +135,8 @@ int runTimeSteps(LoopClock& clock, void (*step)())
 
 int runProgram()
 {
+    reportMissingDataFolder();
+    platform.displayLost = endAfterLosingDisplay;
     // The music decodes, and the image files are read, beside the display, renderer and asset
     // set-up; they are joined where they are needed (loadMusicTracks, loadAssets).
     startDecodingMusicTracks();

@@ -55,6 +55,12 @@ void resetOutput(AudioOutput& out)
     out.ringMirror = nullptr;
     out.mixFormat = AudioFormat{};
     out.deviceBufferBytes = 0;
+    out.periodBytes = 0;
+    out.fillTarget = 0;
+    out.adaptiveFill = false;
+    out.primed = false;
+    out.fillGrowths.store(0);
+    out.claimedEnd = 0;
     out.ringSize = 0;
     out.framesPlayed = 0;
     out.readPos.store(0);
@@ -64,6 +70,13 @@ void resetOutput(AudioOutput& out)
 }
 
 } // namespace
+
+uint32_t initialFillTarget(uint32_t periodFrames, uint32_t bufferFrames)
+{
+    if (periodFrames == 0) return bufferFrames;
+    const uint32_t periods = std::max<uint32_t>(2, (initialFillFrames + periodFrames - 1) / periodFrames);
+    return std::min(bufferFrames, periods * periodFrames);
+}
 
 uint32_t ringSizeFor(const AudioFormat& format)
 {
@@ -100,7 +113,14 @@ void startAudio(AudioOutput& out)
     // yet, so it can take the platform's priority lock now.
     out.lock.useInstalledLock();
     if (!openDevice(out)) return;
-    out.deviceBufferBytes = out.device->bufferFrames(out.stream) * out.mixFormat.blockAlign;
+    const uint32_t bufferFrames = out.device->bufferFrames(out.stream);
+    const uint32_t periodFrames = out.device->periodFrames ? out.device->periodFrames(out.stream) : bufferFrames;
+    out.adaptiveFill = out.device->setFillTarget != nullptr;
+    out.fillTarget = bufferFrames;
+    if (out.adaptiveFill)
+        out.fillTarget = std::min(bufferFrames, out.device->setFillTarget(out.stream, initialFillTarget(periodFrames, bufferFrames)));
+    out.deviceBufferBytes = out.fillTarget * out.mixFormat.blockAlign;
+    out.periodBytes = std::min(periodFrames, bufferFrames) * out.mixFormat.blockAlign;
     if (!mapRing(out, platform.mirrorMemory)) {
         std::fprintf(stderr, "korvantide: cannot map the audio ring; the game runs without music\n");
         out.device->close(out.stream);
@@ -154,8 +174,24 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
 {
     const AudioDeviceOps& device = *out.device;
     const uint32_t blockAlign = out.mixFormat.blockAlign;
-    const uint32_t padding = device.padding(out.stream);
-    const uint32_t available = padding < bufferFrames ? bufferFrames - padding : 0;
+    uint32_t padding = device.padding(out.stream);
+    // What is left to hear: a sound server takes data from the device's queue into buffers of
+    // its own, so its delay says more than the padding does.
+    const uint32_t left = out.adaptiveFill && out.primed && device.delayFrames ? device.delayFrames(out.stream) : padding;
+    if (out.adaptiveFill && out.primed && left * blockAlign < out.periodBytes && out.fillTarget < bufferFrames) {
+        // Less than a period left: this wake-up came nearly too late, and the next one may come
+        // later still. A longer queue rides it out; the kept part of the ring grows with it.
+        // The device may have started its queue anew, so it is asked again what it holds.
+        const uint32_t granted = device.setFillTarget(out.stream, std::min(bufferFrames, out.fillTarget * 2));
+        if (granted > out.fillTarget) {
+            out.fillTarget = std::min(bufferFrames, granted);
+            out.deviceBufferBytes.store(out.fillTarget * blockAlign, std::memory_order_relaxed);
+            out.fillGrowths.fetch_add(1, std::memory_order_relaxed);
+        }
+        padding = device.padding(out.stream);
+    }
+    const uint32_t fill = out.adaptiveFill ? out.fillTarget : bufferFrames;
+    const uint32_t available = padding < fill ? fill - padding : 0;
     float* target = device.getBuffer(out.stream, available);
 
     // Only the audio thread moves readPos, so its own relaxed view of it is current.
@@ -166,6 +202,7 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
         const uint32_t queued = (out.writePos.load(std::memory_order_acquire) - readPos) / blockAlign;
         n = std::min(queued, available);
         out.committedEnd = readPos + n * blockAlign;
+        out.claimedEnd = out.committedEnd;
         released = n > 0 ? n : available;
         // Silence moves no counter but the clock: it is counted with the decision to play it.
         if (n == 0) out.framesPlayed += released;
@@ -180,6 +217,7 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
         out.framesPlayed += released;
     }
     device.releaseBuffer(out.stream, released, n == 0);
+    if (released > 0) out.primed = true;
 }
 
 WriteWindow beginWrite(AudioOutput& out)
@@ -192,9 +230,10 @@ WriteWindow beginWrite(AudioOutput& out)
         std::lock_guard<PriorityMutex> guard(out.lock);
         const uint32_t readPos = out.readPos.load(std::memory_order_acquire);
         const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
+        const uint32_t keep = out.deviceBufferBytes.load(std::memory_order_relaxed);
         kept = out.committedEnd - readPos;
-        if (kept < out.deviceBufferBytes) {
-            kept = std::min(out.deviceBufferBytes, writePos - readPos);
+        if (kept < keep) {
+            kept = std::min(keep, writePos - readPos);
             out.committedEnd = readPos + kept;
         }
         // What was written past the committed end is dropped and written again.
@@ -205,6 +244,7 @@ WriteWindow beginWrite(AudioOutput& out)
     window.keptChange = (int32_t(kept) - int32_t(out.lastKept)) / int32_t(blockAlign);
     out.lastKept = kept;
     const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
+    window.position = writePos;
     window.destination = reinterpret_cast<float*>(out.ringView + (writePos & (out.ringSize - 1)));
     window.frameLimit = std::min(out.mixFormat.framesPerSecond / feedAheadDivisor, (out.ringSize - kept) / blockAlign);
     return window;
@@ -214,6 +254,28 @@ void commitWrite(AudioOutput& out, uint32_t frames)
 {
     out.writePos.fetch_add(frames * out.mixFormat.blockAlign, std::memory_order_release);
 }
+
+KeptWindow beginKeptWrite(AudioOutput& out)
+{
+    out.lock.lock();
+    KeptWindow window;
+    if (!out.ringView) return window;
+    // Under the lock readPos and claimedEnd stand still. The frames from readPos to claimedEnd
+    // may be in the middle of their copy to the device; the period after readPos is left alone
+    // as well, so that what is added always lies behind what the device is about to get.
+    const uint32_t readPos = out.readPos.load(std::memory_order_relaxed);
+    uint32_t start = readPos + out.periodBytes;
+    if (int32_t(out.claimedEnd - start) > 0) start = out.claimedEnd;
+    window.position = start;
+    // Between beginWrite and commitWrite, writePos is where the new run begins: everything before
+    // it is written, and the audio thread's last pass may have claimed less than the kept part.
+    const int32_t room = int32_t(out.writePos.load(std::memory_order_relaxed) - start);
+    window.frames = room > 0 ? uint32_t(room) / out.mixFormat.blockAlign : 0;
+    window.destination = reinterpret_cast<float*>(out.ringView + (start & (out.ringSize - 1)));
+    return window;
+}
+
+void endKeptWrite(AudioOutput& out) { out.lock.unlock(); }
 
 void startAudio() { startAudio(audioOutput); }
 void stopAudio() { stopAudio(audioOutput); }

@@ -2,7 +2,13 @@
 // thread that copies from the ring to the device whenever the device wants data. The main
 // thread writes into the ring once per step through beginWrite and commitWrite; what it wrote
 // but the audio thread has not claimed yet may be rewritten, so that changes are heard after
-// about one device buffer rather than after everything queued.
+// about one device buffer rather than after everything queued. Sound effects go further: they
+// are added into the kept part too (beginKeptWrite), under the lock, so that they are heard
+// after the device's queue alone.
+//
+// The device's queue adapts, as a desktop sound server's does: where the device allows it, the
+// audio thread keeps only about 40 ms queued, and doubles that (up to the whole device buffer)
+// whenever it finds less than one period left, that is, when it was nearly too late.
 //
 // The two ring views alias the same memory and the compiler does not know it: every access
 // across the views sits behind the atomics and the lock that publish the counters. Code that
@@ -37,8 +43,19 @@ struct AudioOutput {
     uint8_t* ringView = nullptr;
     uint8_t* ringMirror = nullptr;  // ringView + ringSize
     AudioFormat mixFormat;
-    uint32_t deviceBufferBytes = 0;
+    // The frames the audio thread keeps queued in the device (its fill target), times 8; the
+    // main thread keeps as many in the ring. Grows on the audio thread, read by the main thread.
+    std::atomic<uint32_t> deviceBufferBytes{0};
+    uint32_t periodBytes = 0;  // the device's period, times 8
     uint32_t ringSize = 0;  // R, a power of two
+
+    // Audio thread only: the fill target in frames, whether it adapts, and whether the device
+    // has been handed data since it started (before that an empty queue is no warning).
+    uint32_t fillTarget = 0;
+    bool adaptiveFill = false;
+    bool primed = false;
+    // How often the fill target grew; for benchmarks.
+    std::atomic<uint32_t> fillGrowths{0};
 
     // Guards framesPlayed, committedEnd and the rewinding of writePos. Priority-inheriting: the
     // real-time audio thread must never wait on an ordinary main thread that lost its processor.
@@ -47,8 +64,11 @@ struct AudioOutput {
     uint32_t framesPlayed = 0;
     // Byte counters, modulo 2^32: readPos <= committedEnd <= writePos <= readPos + R.
     std::atomic<uint32_t> readPos{0};  // everything before it has been copied to the device
-    uint32_t committedEnd = 0;         // the data before it is never rewritten
+    uint32_t committedEnd = 0;         // the data before it is never rewritten by a feed
     std::atomic<uint32_t> writePos{0}; // the end of the data written so far
+    // The end of what the audio thread claimed at its last pass (guarded by the lock): from
+    // readPos to here it may be copying now, outside the lock.
+    uint32_t claimedEnd = 0;
     // Bytes kept by the previous beginWrite (main thread only).
     uint32_t lastKept = 0;
 };
@@ -67,7 +87,26 @@ struct WriteWindow {
     uint32_t frameLimit = 0;
     uint32_t framesPlayed = 0;
     int32_t keptChange = 0;
+    uint32_t position = 0;  // the byte counter of destination's first frame
 };
+
+// The part of the kept frames that may still be added to: from one device period past readPos
+// (or from the end of what the audio thread is copying, when that is further) to the start of
+// the run that beginWrite offered. Call it between beginWrite and commitWrite. beginKeptWrite
+// takes the ring's lock and endKeptWrite gives it back, so the audio thread claims none of
+// these frames until they are complete; `frames` may be 0. Write nothing but additions here:
+// these frames already hold the music.
+struct KeptWindow {
+    float* destination = nullptr;
+    uint32_t position = 0;  // byte counter of destination; where a sound started now begins
+    uint32_t frames = 0;
+};
+KeptWindow beginKeptWrite(AudioOutput& out);
+void endKeptWrite(AudioOutput& out);
+
+// The fill target the device starts with where it adapts (in frames at 48 kHz): about 40 ms,
+// rounded up to whole periods and at least two of them.
+inline constexpr uint32_t initialFillFrames = 1920;
 
 // beginWrite offers at most framesPerSecond / feedAheadDivisor frames: half a second. Only the
 // kept part (one device buffer) is final, so this costs no latency; it is how long the main
@@ -93,8 +132,12 @@ WriteWindow beginWrite(AudioOutput& out);
 void commitWrite(AudioOutput& out, uint32_t frames);
 
 // One pass of the audio thread's loop after a wake-up: claims what is queued (at most the
-// device's free space), copies it to the device, or hands over silence when nothing is queued.
+// free part of the fill target), copies it to the device, or hands over silence when nothing
+// is queued. An adaptive fill target doubles first when less than a period is left queued.
 void serviceDevice(AudioOutput& out, uint32_t bufferFrames);
+// The fill target for a device of these sizes: initialFillFrames rounded up to whole periods,
+// at least two periods, at most the buffer.
+uint32_t initialFillTarget(uint32_t periodFrames, uint32_t bufferFrames);
 // The audio thread's body: real-time class, start, wait and service until the stop flag.
 void runAudioThread(AudioOutput& out);
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "audio/audio_output.h"
+#include "audio/effects.h"
 
 Sound introTrack;
 Sound gameTrack;
@@ -24,6 +25,7 @@ void startDecodingMusicTracks()
     if (gameDecoder.joinable() || introDecoder.joinable()) return;
     gameDecoder = std::thread([] { decodedGame = decodeMp3("zombiegame.mp3"); });
     introDecoder = std::thread([] { decodedIntro = decodeMp3("intro.mp3"); });
+    startLoadingEffects();
 }
 
 void loadMusicTracks()
@@ -37,6 +39,14 @@ void loadMusicTracks()
     introTrack.playPosition = 0;
     decodedGame = Sound{};
     decodedIntro = Sound{};
+    finishLoadingEffects();
+}
+
+void finishDecodingMusicTracks()
+{
+    if (gameDecoder.joinable()) gameDecoder.join();
+    if (introDecoder.joinable()) introDecoder.join();
+    abandonLoadingEffects();
 }
 
 void feedMusic(AudioOutput& out)
@@ -61,6 +71,7 @@ void feedMusic(AudioOutput& out)
         }
         mixSound(window.destination, window.frameLimit, 1.0f, *track);
     }
+    mixEffects(out, window);
     // Silence is queued too, so that the device keeps being fed.
     commitWrite(out, window.frameLimit);
 }
@@ -81,7 +92,19 @@ void mixSound(float* destination, uint64_t frames, float volume, const Sound& so
         }
         const uint64_t run = frames < sound.frameCount - p ? frames : sound.frameCount - p;
         const int16_t* source = sound.samples + p;
-        for (uint64_t i = 0; i < run; ++i) {
+        // Blocks of a fixed eight frames, which the compiler turns into vector code at -O2;
+        // the frames past the last whole block go one by one. Same operations either way.
+        const uint64_t blocks = run / 8;
+        for (uint64_t b = 0; b < blocks; ++b) {
+            const int16_t* in = source + 8 * b;
+            float* out = destination + 16 * b;
+            for (int i = 0; i < 8; ++i) {
+                const float v = float(in[i]) * scale * volume;
+                out[2 * i] += v;
+                out[2 * i + 1] += v;
+            }
+        }
+        for (uint64_t i = 8 * blocks; i < run; ++i) {
             const float v = float(source[i]) * scale * volume;
             destination[2 * i] += v;
             destination[2 * i + 1] += v;

@@ -19,16 +19,21 @@ enum class MusicSelection : uint32_t {
 };
 extern MusicSelection musicSelection;
 
-// Starts decoding "zombiegame.mp3" and "intro.mp3", each on a thread of its own, so that the
-// decoding runs while the display, the renderer and the assets are set up.
+// Starts decoding "zombiegame.mp3" and "intro.mp3", each on a thread of its own, and reading
+// the sound effects on a third, so that this runs while the display, the renderer and the
+// assets are set up.
 void startDecodingMusicTracks();
 
 // Start-up step: waits for the decoding (starting it first when nobody did) and makes the
-// tracks: the game track looping, the intro from its start.
+// tracks: the game track looping, the intro from its start; the effects are ready as well.
 void loadMusicTracks();
 
+// Waits for decoding (and the reading of the effects) that is under way and keeps nothing of
+// it: for a program that ends before it needs the tracks.
+void finishDecodingMusicTracks();
+
 // The last action of every step: queues up to half a second of the selected track (or of
-// silence) after the part of the ring that is kept.
+// silence) after the part of the ring that is kept, with the sound effects mixed on top.
 void feedMusic();
 void feedMusic(AudioOutput& out);
 

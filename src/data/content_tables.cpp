@@ -2,21 +2,16 @@
 #include "data/content_tables.h"
 
 #include "data/json5_reader.h"
+#include "data/message_text.h"
 
 RecipeTable recipeTable;
 PrefabTable prefabTable;
 
 JsonValue readDataFile(const char* path, std::vector<std::string>& problems)
 {
-    std::string bytes;
-    if (!readFileBytes(path, bytes)) {
-        problems.push_back(std::string(path) + ": missing or unreadable");
-        return JsonValue();
-    }
-    JsonReader reader;
-    JsonValue root = parseJsonText(bytes, &reader);
-    if (reader.code != JsonError::None)
-        problems.push_back(std::string(path) + ": " + reader.message + " (kept what came before)");
+    std::string problem;
+    JsonValue root = readJsonFile(path, problem);
+    if (!problem.empty()) problems.push_back(std::move(problem));
     return root;
 }
 
@@ -54,6 +49,6 @@ std::vector<std::pair<std::string, std::string>> imageKeysNamedBy(const AssetTab
                                                                   const char* what)
 {
     std::vector<std::pair<std::string, std::string>> keys;
-    for (const auto& [name, value] : table) collectImageKeys(value, std::string(what) + " \"" + name + "\"", keys);
+    for (const auto& [name, value] : table) collectImageKeys(value, std::string(what) + " \"" + clipped(name) + "\"", keys);
     return keys;
 }

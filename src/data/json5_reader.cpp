@@ -4,7 +4,9 @@
 // readChar, so the push-back and end-of-input rules hold everywhere.
 #include "data/json5_reader.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <filesystem>
 #include <limits>
 #include <system_error>
+
+#include "data/message_text.h"
 
 namespace {
 
@@ -70,6 +74,7 @@ private:
         if (failed()) return;
         r_.code = code;
         r_.message = std::move(message);
+        r_.errorOffset = in_.offset();
     }
 
     unsigned char readChar()
@@ -263,6 +268,11 @@ void Parser::parseValue(JsonValue& value)
     if (failed()) return;
     unsigned char c = readChar();
     if (failed()) return;
+    if (++r_.values > r_.maxValues) {
+        raise(JsonError::Syntax, "More than " + std::to_string(r_.maxValues) + " values in one document.");
+        r_.tooManyValues = true;
+        return;
+    }
     switch (c) {
     case '{': parseObject(value); break;
     case '[': parseArray(value); break;
@@ -275,15 +285,17 @@ void Parser::parseValue(JsonValue& value)
     case 'f':
     case 'n': {
         const char* rest = c == 't' ? "rue" : c == 'f' ? "alse" : "ull";
+        const std::size_t afterFirstLetter = in_.offset();
         int matched = 0;
         for (const char* p = rest; *p; ++p, ++matched) {
             unsigned char d = readChar();
             if (failed()) return;
             if (d != static_cast<unsigned char>(*p)) {
                 // Not the word: step back over the letters that matched and read a number
-                // from the first letter, which fails.
+                // from the first letter, which fails; the error lies at that letter.
                 for (int i = 0; i < matched; ++i) in_.stepBack();
                 parseNumber(c, value);
+                if (failed()) r_.errorOffset = std::min(r_.errorOffset, afterFirstLetter);
                 return;
             }
         }
@@ -625,6 +637,10 @@ void Parser::document(JsonValue& out)
     }
     skipWhitespace();
     parseValue(out);
+    if (r_.tooManyValues) {
+        out = JsonValue();
+        return;
+    }
     // Bytes may follow the value only when skipping after it stopped at one.
     if (!failed() && (r_.pushedBack || !in_.atEnd())) {
         skipWhitespace();
@@ -644,27 +660,53 @@ void parseDocument(JsonReader& reader, JsonInput& input, JsonValue& out)
     Parser(reader, input).document(out);
 }
 
-bool readFileBytes(const std::string& path, std::string& bytes)
+bool readFileBytes(const std::string& path, std::string& bytes, std::string* why)
 {
     bytes.clear();
+    auto fail = [&](std::string reason) {
+        bytes.clear();
+        bytes.shrink_to_fit();
+        if (why) *why = std::move(reason);
+        return false;
+    };
+    // The system's words for errno; generic_category is safe on the image-reading thread.
+    auto systemReason = [](int error) { return std::generic_category().message(error); };
+    const std::string tooLarge = "it is larger than " + std::to_string(dataFileMaxBytes >> 20) + " MiB";
+    // Opening a pipe would wait for a writer, maybe for ever.
+    std::error_code status;
+    const std::filesystem::file_status kind = std::filesystem::status(path, status);
+    if (std::filesystem::is_fifo(kind) || std::filesystem::is_socket(kind)) return fail("it is a pipe, not a file");
+    errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    // One allocation for a regular file; anything else (a pipe) grows as it is read.
+    if (!file) return fail("cannot open it: " + systemReason(errno));
+    // One allocation for a regular file; anything else (a device) grows as it is read, up to
+    // the limit. A folder opens but fails its first read.
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
-    if (!error) bytes.reserve(static_cast<std::size_t>(size));
-    bool ok = true;
+    if (!error) {
+        if (size > dataFileMaxBytes) {
+            std::fclose(file);
+            return fail(tooLarge + " (" + std::to_string(size) + " bytes)");
+        }
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
+    std::string reason;
     char block[1 << 16];
     for (;;) {
         std::size_t got = std::fread(block, 1, sizeof block, file);
+        if (bytes.size() + got > dataFileMaxBytes) {
+            reason = tooLarge;
+            break;
+        }
         bytes.append(block, got);
         if (got < sizeof block) {
-            ok = !std::ferror(file);
+            if (std::ferror(file)) reason = "cannot read it: " + systemReason(errno);
             break;
         }
     }
     std::fclose(file);
-    return ok;
+    if (!reason.empty()) return fail(std::move(reason));
+    return true;
 }
 
 JsonValue loadJsonFile(const std::string& path)
@@ -680,6 +722,66 @@ JsonValue loadJsonFile(const std::string& path)
         parseDocument(reader, input, result);
     }
     return result;
+}
+
+JsonValue readJsonFile(const std::string& path, std::string& problem)
+{
+    problem.clear();
+    JsonValue result;
+    std::string bytes;
+    std::string why;
+    if (!readFileBytes(path, bytes, &why)) {
+        problem = path + ": " + why;
+        return result;
+    }
+    JsonReader reader;
+    JsonInput input(bytes);
+    parseDocument(reader, input, result);
+    problem = describeJsonError(path, bytes, reader);
+    if (!problem.empty() && result.kind != JsonNull) problem += " (kept what came before)";
+    return result;
+}
+
+std::string describeJsonError(std::string_view path, std::string_view bytes, const JsonReader& reader)
+{
+    if (reader.code == JsonError::None) return {};
+    const std::string file(path);
+    if (reader.code == JsonError::Stream) return file + ": cannot be read";
+    if (bytes.empty()) return file + ": the file is empty";
+
+    // The place: the byte that stopped the reader (the one taken last), or the end of the
+    // input when it ran out.
+    std::size_t at = std::min(reader.errorOffset, bytes.size());
+    if (reader.code != JsonError::EndOfInput && at > 0) --at;
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (bytes[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    const std::string place = file + ":" + std::to_string(line) + ":" + std::to_string(at - lineStart + 1) + ": ";
+
+    std::string reason;
+    switch (reader.code) {
+    case JsonError::EndOfInput:
+        reason = "the file ends before the value is complete";
+        break;
+    case JsonError::Unsupported:
+        reason = "a \\u escape, which data files may not use";
+        break;
+    case JsonError::PushBackTwice:
+        reason = "a '/' that starts no comment";
+        break;
+    default:
+        // Grammar errors without a text of their own: a value was wanted and this byte (or the
+        // number or word it starts) is none.
+        reason = reader.message.empty() ? "no valid value at '" + clipped(bytes.substr(at, 1)) + "'"
+                                        : clipped(reader.message);
+        break;
+    }
+    return place + reason;
 }
 
 JsonValue parseJsonText(std::string_view text, JsonReader* reader)

@@ -21,6 +21,13 @@ enum class JsonError : int32_t {
 // running the reader's recursion off the stack.
 inline constexpr int jsonMaxDepth = 1000;
 
+// Limits far above any real data file of the game. A file larger than dataFileMaxBytes is not
+// read at all, and a document with more than jsonMaxValues values fails with Syntax and gives
+// JsonNull, as an unreadable file does: a hostile file cannot make the process grow without
+// bound (the values of a document take about fifty times the bytes of their text).
+inline constexpr std::size_t dataFileMaxBytes = std::size_t(64) << 20;  // 64 MiB
+inline constexpr std::size_t jsonMaxValues = 4'000'000;
+
 // The state of one parse: the first error met, and the one-byte push-back slot.
 struct JsonReader {
     std::string message;
@@ -28,6 +35,10 @@ struct JsonReader {
     bool pushedBack = false;
     unsigned char lastChar = 0;
     int depth = 0;  // arrays and objects open around the byte being read
+    std::size_t values = 0;       // values begun so far
+    std::size_t maxValues = jsonMaxValues;
+    std::size_t errorOffset = 0;  // bytes taken from the input when the first error was raised
+    bool tooManyValues = false;   // stopped at jsonMaxValues: the result was discarded
 };
 
 // The bytes a parse reads: a buffer in memory (a whole file, read in one go) with an inlined
@@ -81,12 +92,22 @@ private:
 void parseDocument(JsonReader& reader, JsonInput& input, JsonValue& out);
 
 // Reads the file at `path` (relative to the working directory) whole, in binary. False when it
-// cannot be opened or read.
-bool readFileBytes(const std::string& path, std::string& bytes);
+// cannot be opened or read, or holds more than dataFileMaxBytes; then `why` (when given) says
+// so in a few words with the system's reason ("cannot read it: Is a directory").
+bool readFileBytes(const std::string& path, std::string& bytes, std::string* why = nullptr);
 
-// Parses the file at `path` and discards the outcome: a missing, unreadable or empty file
-// gives JsonNull, a malformed one the part built before the error. Never throws.
+// Parses the file at `path` and discards the outcome: a missing, unreadable, oversized or empty
+// file gives JsonNull, a malformed one the part built before the error. Never throws.
 JsonValue loadJsonFile(const std::string& path);
+
+// The same, and `problem` gets one line on what went wrong, empty when nothing did: the file
+// that cannot be read and why, or where the reader stopped (path:line:column) and why.
+JsonValue readJsonFile(const std::string& path, std::string& problem);
+
+// One line for the outcome of a parse of `bytes`, read from `path`: empty after a clean parse,
+// else the path, the line and column (counted in bytes from 1) where the reader stopped, and
+// the reason, with any quoted byte escaped.
+std::string describeJsonError(std::string_view path, std::string_view bytes, const JsonReader& reader);
 
 // Parses text held in memory, as loadJsonFile parses a file; the outcome goes to `reader`
 // when one is given. Convenient for tests and for content built in code.

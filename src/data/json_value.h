@@ -196,6 +196,6 @@ inline JsonMembers::Iterator<Const>& JsonMembers::Iterator<Const>::operator++()
 
 // The operations that move values from and to text live beside this header:
 //   data/json5_reader.h  JsonReader, JsonError, JsonInput, parseDocument, loadJsonFile,
-//                        parseJsonText
+//                        readJsonFile (with its problem in one line), parseJsonText
 //   data/json_writer.h   writeJson, writeJsonFile, jsonText
 //   data/properties.h    readVec2, vec2ToJson and the load/save helpers of property shapes

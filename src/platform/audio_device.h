@@ -36,4 +36,13 @@ struct AudioDeviceOps {
     // Asks real-time scheduling for the calling thread (refusal is ignored) and gives it back.
     void (*enterRealtime)() = nullptr;
     void (*leaveRealtime)() = nullptr;
+    // The device's period in frames: how much it plays between two wake-ups. Null: one buffer.
+    uint32_t (*periodFrames)(AudioStream* stream) = nullptr;
+    // Frames handed over and not yet heard, whatever the device holds them in (a sound
+    // server's own buffers included). Null: padding tells. Called on the audio thread.
+    uint32_t (*delayFrames)(AudioStream* stream) = nullptr;
+    // Asks for a device queue of `frames` frames from now on (at most bufferFrames) and returns
+    // the one in effect, which the audio thread then keeps filled. A device that has this
+    // adapts its latency; null keeps the whole buffer queued.
+    uint32_t (*setFillTarget)(AudioStream* stream, uint32_t frames) = nullptr;
 };

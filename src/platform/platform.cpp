@@ -35,6 +35,8 @@ void stderrOutput(std::string_view text)
     std::fflush(stderr);
 }
 void noBreak() {}
+// Without an operating-system back-end there is no disk cache to flush.
+bool nothingToSync(const std::string&, std::string&) { return true; }
 
 } // namespace
 
@@ -52,6 +54,7 @@ constexpr Platform makeHeadless()
     p.endNow = exitNow;
     p.debugOutput = stderrOutput;
     p.debugBreak = noBreak;
+    p.syncToDisk = nothingToSync;
     return p;
 }
 

@@ -44,6 +44,17 @@ struct Platform {
     void (*debugOutput)(std::string_view text) = nullptr;
     void (*debugBreak)() = nullptr;
 
+    // Makes what was written to the file or folder at `path` survive a crash or power loss: a
+    // file's data, or a folder's entries (a file just renamed into it). On failure returns
+    // false with a one-line reason in `error`.
+    bool (*syncToDisk)(const std::string& path, std::string& error) = nullptr;
+
+    // Set by the program, called by the display back-end: the connection to the display is lost
+    // for good (the X server went away), `reason` says so in one line. It must not return: the
+    // window system's library ends the process when it does. Left null, the back-end prints
+    // the reason and ends the process with status 1.
+    void (*displayLost)(const std::string& reason) = nullptr;
+
     // Sound output: the preferred device, and the device used when that one does not open.
     const AudioDeviceOps* audioDevice = nullptr;
     const AudioDeviceOps* fallbackAudioDevice = nullptr;
@@ -56,8 +67,8 @@ struct Platform {
 };
 
 // The table the logic calls. Before any install its entries are safe headless defaults: no
-// display, a steady clock, no keys, debug output to stderr, no sound or decoder back-end, an
-// ordinary lock.
+// display, a steady clock, no keys, debug output to stderr, syncing that has nothing to do, no
+// sound or decoder back-end, an ordinary lock.
 extern Platform platform;
 
 // The headless defaults, also handy for tests that want a clean table.

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/json5_reader.h"
+#include "data/message_text.h"
 #include "render/dds.h"
 #include "render/text.h"
 
@@ -20,7 +21,19 @@ namespace {
 // set up. The GL loader takes a file from here once (a second key on the same path reads it
 // again) and reads any file it does not find itself.
 std::thread imageReader;
-std::unordered_map<std::string, std::optional<DdsFile>> readImages;
+// A file read ahead, or why it could not be.
+struct ReadImage {
+    std::optional<DdsFile> file;
+    std::string why;
+};
+std::unordered_map<std::string, ReadImage> readImages;
+
+ReadImage readImage(const std::string& path)
+{
+    ReadImage image;
+    image.file = readDds(path, &image.why);
+    return image;
+}
 
 void readImageFiles()
 {
@@ -29,22 +42,23 @@ void readImageFiles()
         const JsonValue images = parseJsonText(bytes);
         for (const auto& [key, value] : images.members)
             if (value.kind == JsonString && !readImages.contains(value.stringValue))
-                readImages.emplace(value.stringValue, readDds(value.stringValue));
+                readImages.emplace(value.stringValue, readImage(value.stringValue));
     }
     std::string path = firstLetterFile;
     for (size_t i = 0; i < letterTextures.size(); ++i) {
-        readImages.emplace(path, readDds(path));
+        readImages.emplace(path, readImage(path));
         ++path[path.size() - 5];  // the letter before ".dds"
     }
 }
 
-Texture2D loadReadImage(const std::string& path)
+Texture2D loadReadImage(const std::string& path, std::string& whyNone)
 {
     auto entry = readImages.find(path);
-    if (entry == readImages.end()) return Texture2D(path);
-    const std::optional<DdsFile> file = std::move(entry->second);
-    readImages.erase(entry);
-    return textureFromDds(file);
+    ReadImage image = entry == readImages.end() ? readImage(path) : std::move(entry->second);
+    if (entry != readImages.end()) readImages.erase(entry);
+    // The reader's reason when the file could not be read, else the upload's.
+    whyNone = image.why;
+    return textureFromDds(image.file, image.file ? &whyNone : nullptr);
 }
 
 } // namespace
@@ -74,7 +88,7 @@ void reportContentImageKeys(const AssetTable<JsonValue>& table, const char* what
     std::unordered_set<std::string> reported;
     for (const auto& [key, owner] : imageKeysNamedBy(table, what))
         if (!findImage(key) && reported.insert(key).second)
-            problems.push_back("image key \"" + key + "\" is named by " + owner + " but missing from " +
+            problems.push_back("image key \"" + clipped(key) + "\" is named by " + owner + " but missing from " +
                                imageTableFile);
 }
 
@@ -89,13 +103,15 @@ std::vector<std::string> loadAssets(const TextureOps& ops)
         problems.push_back(std::string(imageTableFile) + ": the root is not an object");
     for (const auto& [key, value] : images.members) {
         if (value.kind != JsonString) {
-            problems.push_back(std::string(imageTableFile) + ": \"" + key + "\" is not a string path; skipped");
+            problems.push_back(std::string(imageTableFile) + ": \"" + clipped(key) + "\" is not a string path; skipped");
             continue;
         }
         // Each key gets a texture of its own, even when another key names the same file.
-        Texture2D texture = ops.load(value.stringValue);
+        std::string whyNone;
+        Texture2D texture = ops.load(value.stringValue, whyNone);
         if (texture.id == 0)
-            problems.push_back("image \"" + key + "\": " + value.stringValue + " gives no texture");
+            problems.push_back("image \"" + clipped(key) + "\": " + clipped(value.stringValue) + " gives no texture: " +
+                               whyNone);
         imageTable.insert_or_assign(key, texture);
     }
 
@@ -105,8 +121,9 @@ std::vector<std::string> loadAssets(const TextureOps& ops)
     std::string path = firstLetterFile;
     const size_t letterAt = path.size() - 5;  // the byte before ".dds"
     for (size_t i = 0; i < letterTextures.size(); ++i) {
-        letterTextures[i] = ops.load(path);
-        if (letterTextures[i].id == 0) problems.push_back("letter: " + path + " gives no texture");
+        std::string whyNone;
+        letterTextures[i] = ops.load(path, whyNone);
+        if (letterTextures[i].id == 0) problems.push_back("letter: " + path + " gives no texture: " + whyNone);
         ++path[letterAt];
     }
 

@@ -33,9 +33,10 @@ inline constexpr std::array<std::string_view, 21> codeImageKeys = {
 };
 
 // How textures are made from DDS paths and freed. The real ones upload to (and delete from)
-// the GL context; tests put in their own to load assets without a context.
+// the GL context; tests put in their own to load assets without a context. A load that gives
+// no texture (id 0) says why in `whyNone`.
 struct TextureOps {
-    Texture2D (*load)(const std::string& path);
+    Texture2D (*load)(const std::string& path, std::string& whyNone);
     void (*release)(Texture2D& texture);
 };
 extern const TextureOps glTextureOps;

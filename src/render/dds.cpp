@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
+#include "data/json5_reader.h"
 #include "platform/gl.h"
 #include "render/gpu_handles.h"
 
@@ -91,14 +95,26 @@ struct OpenedDds {
 
 bool openDds(const std::string& path, OpenedDds& out, std::string* error)
 {
-    out.stream.open(path, std::ios::binary);
-    if (!out.stream) {
-        if (error) *error = "cannot open the file";
+    auto fail = [&](std::string why) {
+        if (error) *error = std::move(why);
         return false;
-    }
+    };
+    // A folder opens like a file on Linux and reports a size that is no size at all, and
+    // opening a pipe waits for a writer: only regular files are opened.
+    std::error_code status;
+    const std::filesystem::file_status kind = std::filesystem::status(path, status);
+    if (std::filesystem::is_directory(kind)) return fail("it is a folder, not a file");
+    if (std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind))
+        return fail("it is not a regular file");
+    errno = 0;
+    out.stream.open(path, std::ios::binary);
+    if (!out.stream) return fail("cannot open the file: " + std::generic_category().message(errno));
     out.stream.seekg(0, std::ios::end);
     const std::streamoff end = out.stream.tellg();
     out.fileSize = end > 0 ? uint64_t(end) : 0;
+    if (out.fileSize > dataFileMaxBytes)
+        return fail("it is larger than " + std::to_string(dataFileMaxBytes >> 20) + " MiB (" +
+                    std::to_string(out.fileSize) + " bytes)");
     out.stream.seekg(0, std::ios::beg);
     out.prefixSize = size_t(std::min<uint64_t>(out.fileSize, kDx10DataOffset));
     out.stream.read(reinterpret_cast<char*>(out.prefix.data()), std::streamsize(out.prefixSize));
@@ -108,13 +124,13 @@ bool openDds(const std::string& path, OpenedDds& out, std::string* error)
 
 } // namespace
 
-std::optional<DdsFile> readDds(const std::string& path)
+std::optional<DdsFile> readDds(const std::string& path, std::string* why)
 {
     OpenedDds opened;
-    if (!openDds(path, opened, nullptr)) return std::nullopt;
+    if (!openDds(path, opened, why)) return std::nullopt;
     uint32_t dataOffset = 0;
     const std::span<const uint8_t> prefix(opened.prefix.data(), opened.prefixSize);
-    if (!checkPrefix(prefix, opened.fileSize, &dataOffset, nullptr)) return std::nullopt;
+    if (!checkPrefix(prefix, opened.fileSize, &dataOffset, why)) return std::nullopt;
     DdsFile file = fileFromPrefix(prefix, opened.fileSize, dataOffset);
     // The texel data in one read, straight into its buffer.
     file.data.resize(file.dataSize);
@@ -184,18 +200,29 @@ std::vector<DdsLevel> planDdsLevels(const DdsHeaderInfo& info)
 
 Texture2D::Texture2D(const std::string& path) : Texture2D(textureFromDds(readDds(path))) {}
 
-Texture2D textureFromDds(const std::optional<DdsFile>& file)
+Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why)
 {
     Texture2D texture;
-    if (!file) return texture;
+    auto absent = [&](std::string reason) {
+        if (why) *why = std::move(reason);
+        return texture;
+    };
+    if (!file) return absent("the file could not be read");
     const DdsHeaderInfo info = ddsHeaderInfo(*file);
+    const std::string size = std::to_string(info.width) + " x " + std::to_string(info.height);
     texture.internalFormat = kFormatBc1Rgba;
     const std::vector<DdsLevel> plan = planDdsLevels(info);
-    if (plan.empty()) return texture;  // no complete level: the image stays absent, all fields 0
+    // Without a complete level the image stays absent (id 0).
+    if (info.width == 0 || info.height == 0) return absent("the header gives a zero size (" + size + ")");
+    if (plan.empty())
+        return absent("truncated: level 0 of " + size + " needs " + std::to_string(bc1LevelSize(info.width, info.height)) +
+                      " bytes of texel data, the file holds " + std::to_string(info.dataSize));
     // A size the driver cannot allocate would leave a texture without storage: keep it absent.
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
-    if (info.width > uint32_t(maxSize) || info.height > uint32_t(maxSize)) return texture;
+    if (info.width > uint32_t(maxSize) || info.height > uint32_t(maxSize))
+        return absent("too large: " + size + " is beyond the driver's largest texture, " + std::to_string(maxSize) +
+                      " texels a side");
     texture.width = info.width;
     texture.height = info.height;
     texture.levels = uint8_t(plan.size());

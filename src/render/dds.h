@@ -45,8 +45,9 @@ struct DdsLevel {
 };
 
 // Reads the whole file (header, extension, texel data). None when the file cannot be opened,
-// does not start with "DDS ", or ends inside its header.
-std::optional<DdsFile> readDds(const std::string& path);
+// is no regular file, is larger than any texture of the game can be (dataFileMaxBytes), does
+// not start with "DDS ", or ends inside its header; `why` (when given) then says which.
+std::optional<DdsFile> readDds(const std::string& path, std::string* why = nullptr);
 // The same from bytes in memory.
 std::optional<DdsFile> parseDds(std::span<const uint8_t> bytes);
 
@@ -54,8 +55,9 @@ std::optional<DdsFile> parseDds(std::span<const uint8_t> bytes);
 // gets a one-line reason.
 std::optional<DdsHeaderInfo> readDdsHeader(const std::string& path, std::string* error = nullptr);
 // Uploads the complete BC1 levels of a file already read, as Texture2D(path) does; no file
-// gives id 0. Needs the GL context.
-Texture2D textureFromDds(const std::optional<DdsFile>& file);
+// gives id 0. Needs the GL context. When a file gives no texture, `why` (when given) gets the
+// reason: a zero size, texel data too short for level 0, or a size beyond the driver's limit.
+Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why = nullptr);
 // The header fields of a file already read.
 DdsHeaderInfo ddsHeaderInfo(const DdsFile& file);
 

@@ -1,7 +1,9 @@
 // The intro: the story typed out at eight characters a second over the title picture, with the
-// intro music. X or Space skips to the menu; after 46 s the menu follows by itself.
+// intro music and a soft tick for every letter. X or Space skips to the menu; after 46 s the
+// menu follows by itself.
 #include <algorithm>
 
+#include "audio/effects.h"
 #include "audio/music.h"
 #include "base/keys.h"
 #include "base/timing.h"
@@ -43,9 +45,23 @@ IntroScreen::IntroScreen()
 
 void IntroScreen::enter() { musicSelection = MusicSelection::Intro; }
 
+namespace {
+// Letters shown so far, spaces not counted: each new one is heard as a tick.
+size_t typedLetters(double introTime, const std::vector<std::string>& lines, const std::vector<double>& starts)
+{
+    const std::vector<size_t> shown = typedCharacters(introTime, lines, starts);
+    size_t letters = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t k = 0; k < shown[i]; ++k) letters += lines[i][k] != ' ';
+    return letters;
+}
+} // namespace
+
 void IntroScreen::update()
 {
+    const size_t lettersBefore = typedLetters(introTime, storyLines, startTimes);
     introTime += frameDelta;
+    if (typedLetters(introTime, storyLines, startTimes) > lettersBefore) playEffect(SoundEffect::StoryTick);
     if ((getKeyState(Key::X, Up) | getKeyState(Key::Space, Up)) == Pressed) switchToScreen(Menu);
 }
 

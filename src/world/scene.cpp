@@ -6,6 +6,7 @@
 
 #include "data/content_tables.h"
 #include "data/json5_reader.h"
+#include "data/message_text.h"
 #include "world/object.h"
 #include "world/world_registry.h"
 
@@ -93,12 +94,12 @@ struct Assembly {
             if (recipeName.kind == JsonString) {
                 auto recipe = recipeTable.find(recipeName.stringValue);
                 if (recipe == recipeTable.end()) {
-                    skip(index, "no recipe \"" + recipeName.stringValue + "\"");
+                    skip(index, "no recipe \"" + clipped(recipeName.stringValue) + "\"");
                     continue;
                 }
                 std::unique_ptr<Object> object = createObjectFromJson(recipe->second);
                 if (!object) {
-                    skip(index, "recipe \"" + recipeName.stringValue + "\" creates nothing (its \"_type\" names no class)");
+                    skip(index, "recipe \"" + clipped(recipeName.stringValue) + "\" creates nothing (its \"_type\" names no class)");
                     continue;
                 }
                 // Every member of the entry is offered to the object; its values win over the
@@ -113,13 +114,18 @@ struct Assembly {
                 skip(index, "neither a string \"recipe\" nor a string \"prefab\"");
                 continue;
             }
+            const std::string name = clipped(prefabName.stringValue);
             auto prefab = prefabTable.find(prefabName.stringValue);
             if (prefab == prefabTable.end()) {
-                skip(index, "no prefab \"" + prefabName.stringValue + "\"");
+                skip(index, "no prefab \"" + name + "\"");
+                continue;
+            }
+            if (prefab->second.kind != JsonArray) {
+                skip(index, "prefab \"" + name + "\" is not an array of entries");
                 continue;
             }
             if (std::find(prefabStack.begin(), prefabStack.end(), prefabName.stringValue) != prefabStack.end()) {
-                skip(index, "prefab \"" + prefabName.stringValue + "\" places itself");
+                skip(index, "prefab \"" + name + "\" places itself");
                 continue;
             }
             if (prefabStack.size() >= maxPrefabDepth) {
@@ -128,7 +134,7 @@ struct Assembly {
             }
 
             std::string outerWhere = where;
-            where += "entry " + std::to_string(index) + " > prefab \"" + prefabName.stringValue + "\" ";
+            where += "entry " + std::to_string(index) + " > prefab \"" + name + "\" ";
             prefabStack.push_back(prefabName.stringValue);
             TagMap inner = assemble(prefab->second);
             prefabStack.pop_back();
@@ -160,11 +166,15 @@ TagMap assembleEntries(const JsonValue& entries, WorldRegistry& registry, std::v
 
 void loadScene()
 {
-    JsonValue level = loadJsonFile("scene.json5");
+    std::string problem;
+    JsonValue level = readJsonFile(sceneFile, problem);
+    if (!problem.empty()) std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+    if (level.kind != JsonArray && level.kind != JsonNull)
+        std::fprintf(stderr, "korvantide: %s: the root is not an array of entries; the level is empty\n", sceneFile);
     std::vector<SkippedEntry> skipped;
     assembleEntries(level, worldRegistry, &skipped);
     for (const SkippedEntry& entry : skipped) {
-        std::fprintf(stderr, "scene.json5: %s skipped: %s\n", entry.where.c_str(), entry.why.c_str());
+        std::fprintf(stderr, "korvantide: %s: %s skipped: %s\n", sceneFile, entry.where.c_str(), entry.why.c_str());
     }
     commitPending(worldRegistry);
 }

@@ -37,11 +37,14 @@ struct SkippedEntry {
 
 // Creates every object that the array `entries` describes, recursively through prefabs, and
 // queues them into registry.pendingAdd in creation order. Entries that name an unknown recipe
-// or prefab, whose recipe creates nothing, that are neither recipe nor prefab entries, or that
-// would place a prefab inside itself are skipped and appended to `skipped` when given.
+// or prefab, whose recipe creates nothing, whose prefab is not an array, that are neither
+// recipe nor prefab entries, or that would place a prefab inside itself are skipped and appended to `skipped` when given.
 TagMap assembleEntries(const JsonValue& entries, WorldRegistry& registry,
                        std::vector<SkippedEntry>* skipped = nullptr);
 
-// Builds the level into the world registry: reads "scene.json5", assembles it (skipped entries
-// are reported on stderr, one line each) and commits.
+inline constexpr const char* sceneFile = "scene.json5";
+
+// Builds the level into the world registry: reads "scene.json5", assembles it and commits. A
+// file that cannot be read or parsed, a root that is no array and each skipped entry are
+// reported on stderr, one line each.
 void loadScene();

@@ -1,8 +1,10 @@
 // The real audio path: a private PulseAudio server with a null sink, the game's output through
 // ALSA "default" (which the pulse plugin leads to that server), and a recorder on the sink's
-// monitor. The recording must be the mixed music, frame for frame, without a gap. Skips when
-// no sound server can be started here.
+// monitor. The recording must be the mixed music, frame for frame, without a gap; an effect
+// asked for at a step must arrive whole, where it was placed, within the device's latency.
+// Skips when no sound server can be started here.
 #include "audio/audio_output.h"
+#include "audio/effects.h"
 #include "audio/music.h"
 #include "platform/alsa/alsa_device.h"
 #include "platform/linux.h"
@@ -11,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -148,6 +152,106 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     EXPECT_GT(m.correlation, 0.9999);
     EXPECT_EQ(underruns, 0u);
     releaseSound(gameTrack);
+}
+
+// The ALSA device that also notes, after every hand-over, the frames handed over and not yet
+// heard (the sound server's latency included).
+std::atomic<uint32_t> delayAfterRelease{0};
+AudioDeviceOps delayNotingDevice()
+{
+    AudioDeviceOps ops = alsaAudioDevice;
+    ops.releaseBuffer = [](AudioStream* stream, uint32_t frames, bool silent) {
+        alsaAudioDevice.releaseBuffer(stream, frames, silent);
+        delayAfterRelease.store(alsaDelayFrames(stream), std::memory_order_relaxed);
+    };
+    return ops;
+}
+
+TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
+{
+    const std::string recording = dir + "/recorded.wav";
+    recorder = spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2",
+                      "--format=float32le", "--file-format=wav", recording});
+    ASSERT_GT(recorder, 0) << "cannot start parecord";
+
+    platform = headlessPlatform();
+    installPosixServices();
+    installAudioBackends();
+    static const AudioDeviceOps device = delayNotingDevice();
+    platform.audioDevice = &device;
+    startAudio();
+    ASSERT_EQ(audioOutput.device, &device) << "ALSA \"default\" did not reach the sound server";
+
+    // A 50 ms effect whose every frame is distinct, over silence.
+    constexpr uint32_t effectFrames = 2400;
+    std::vector<int16_t> samples(effectFrames);
+    for (uint32_t i = 0; i < effectFrames; ++i) samples[i] = int16_t(2000 + 11 * i);
+    const Sound savedSwing = effectSounds[size_t(SoundEffect::Swing)];
+    effectSounds[size_t(SoundEffect::Swing)] = Sound{samples.data(), effectFrames, 0, false};
+    const float volume = effectVolume(SoundEffect::Swing);
+    musicSelection = MusicSelection::None;
+
+    // Silent steps while the server starts the stream, then an effect every half second. At its
+    // step: where it was placed in the stream, and how long until that is heard (what the
+    // device still holds plus the frames before the effect that the audio thread has not taken).
+    struct Placed {
+        uint32_t position;
+        double latencyMs;
+        double allowedMs;
+    };
+    std::vector<Placed> placed;
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    for (int step = 0; step < 150 + 8 * 30; ++step) {
+        const bool ask = step >= 150 && step % 30 == 0;
+        if (ask) playEffect(SoundEffect::Swing);
+        feedMusic();
+        if (ask) {
+            const EffectVoice& v = effectMixer.voices[effectMixer.voiceCount - 1];
+            const uint32_t ahead = (v.position - audioOutput.readPos.load()) / 8;
+            const double ms = 1000.0 / 48000.0;
+            // The device's queue (the fill target), one period, and a sound server's own
+            // 10 ms; the target may have grown on a loaded machine.
+            const double allowed = (audioOutput.deviceBufferBytes.load() + audioOutput.periodBytes) / 8 * ms + 10.0;
+            placed.push_back({v.position, (ahead + delayAfterRelease.load()) * ms, allowed});
+        }
+        sleepUntil(next, 1000000000L / 60);
+    }
+    stopAudio();
+    effectSounds[size_t(SoundEffect::Swing)] = savedSwing;
+    sleepUntil(next, 300000000L);
+    kill(recorder, SIGINT);
+    waitpid(recorder, nullptr, 0);
+    recorder = -1;
+
+    uint32_t rate = 0;
+    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
+    // Every effect in the recording is whole; their distances are those of their places.
+    std::vector<size_t> heardAt;
+    for (size_t f = 0; f < recorded.size() / 2;) {
+        if (recorded[2 * f] == 0.0f) {
+            ++f;
+            continue;
+        }
+        heardAt.push_back(f);
+        for (uint32_t i = 0; i < effectFrames; ++i, ++f) {
+            ASSERT_LT(f, recorded.size() / 2);
+            ASSERT_NEAR(recorded[2 * f], float(samples[i]) / 32768.0f * volume, 1e-6f) << "effect " << heardAt.size();
+            ASSERT_EQ(recorded[2 * f + 1], recorded[2 * f]);
+        }
+    }
+    ASSERT_EQ(heardAt.size(), placed.size());
+    double worst = 0.0;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        if (k > 0) {
+            EXPECT_EQ(heardAt[k] - heardAt[k - 1], (placed[k].position - placed[k - 1].position) / 8) << k;
+        }
+        EXPECT_LE(placed[k].latencyMs, placed[k].allowedMs) << "effect " << k;
+        worst = std::max(worst, placed[k].latencyMs);
+    }
+    RecordProperty("worstEffectLatencyMs", int(std::lround(worst)));
+    RecordProperty("fillTargetFrames", int(audioOutput.deviceBufferBytes.load() / 8));
 }
 
 } // namespace

@@ -107,12 +107,23 @@ TEST_F(DdsTexture, MissingOrDamagedFilesGiveAnAbsentTexture)
     ddsfixture::appendBlock(notDds, ddsfixture::kRed);
     auto tooBig = header(1u << 20, 4, 1);  // beyond any GL texture size
     ddsfixture::appendFiller(tooBig, (1u << 18) * 8);
-    for (const std::string& path : {(dir / "nothing.dds").string(), file("bad.dds", notDds),
-                                    file("short.dds", std::vector<uint8_t>(60, 0)),
-                                    file("huge.dds", tooBig)}) {
+    const std::pair<std::string, const char*> cases[] = {
+        {(dir / "nothing.dds").string(), "cannot open the file: No such file or directory"},
+        {file("bad.dds", notDds), "not a DDS file"},
+        {file("short.dds", std::vector<uint8_t>(60, 0)), "not a DDS file"},
+        {file("huge.dds", tooBig), "too large: 1048576 x 4 is beyond the driver's largest texture"},
+    };
+    for (const auto& [path, reason] : cases) {
         Texture2D t(path);
         EXPECT_EQ(t.id, 0u) << path;
         EXPECT_EQ(t.levels, 0) << path;
+        // The reason, from the reader or from the upload.
+        std::string why;
+        std::optional<DdsFile> read = readDds(path, &why);
+        if (read) {
+            EXPECT_EQ(textureFromDds(read, &why).id, 0u) << path;
+        }
+        EXPECT_EQ(why.rfind(reason, 0), 0u) << path << ": " << why;
     }
 }
 

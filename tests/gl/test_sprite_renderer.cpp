@@ -3,6 +3,11 @@
 // handle copies, samplers and drawMesh.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 #include "render/shaders.h"
 #include "support/sprite_fixture.h"
 
@@ -213,6 +218,43 @@ TEST_F(SpriteRenderer, CompileAndLinkFailuresAreLoggedAndCarryOn)
     EXPECT_NE(failures.find("undeclared"), std::string::npos) << "the driver's log is passed on";
     EXPECT_NE(failures.find("link failed"), std::string::npos) << failures;
     program.release();
+}
+
+// A compile error names the file and the line it lies in, also inside an included file (the
+// driver counts lines of the expanded text), and every message is a line of its own.
+TEST_F(SpriteRenderer, CompileErrorsNameTheFileAndLine)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("korvantide_shader_lines_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const char* name, const char* text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+        return (dir / name).string();
+    };
+    write("common.glsl", "// shared\nuniform float uA;\nfloat broken() { return nothing; }\n");
+    const std::string top = write("top.frag", "#version 450 core\n#include \"common.glsl\"\nout vec4 c;\n"
+                                              "void main() { c = vec4(alsoNothing); }\n");
+    auto savedOutput = platform.debugOutput;
+    platform.debugOutput = captureDebug;
+    failures.clear();
+    ShaderSources sources;
+    sources.vertex = kProbeVertex;
+    sources.fragment = loadShaderSource(top);
+    Program program(sources);
+    platform.debugOutput = savedOutput;
+    program.release();
+    std::filesystem::remove_all(dir);
+
+    const std::string common = (dir / "common.glsl").lexically_normal().generic_string();
+    const std::string topFile = (dir / "top.frag").lexically_normal().generic_string();
+    EXPECT_NE(failures.find("korvantide: shader " + common + ":3:"), std::string::npos) << failures;
+    EXPECT_NE(failures.find("(included by " + topFile + ")"), std::string::npos) << failures;
+    EXPECT_NE(failures.find("korvantide: shader " + topFile + ":4:"), std::string::npos) << failures;
+    std::istringstream lines(failures);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind("korvantide: shader ", 0), 0u) << line;
+        EXPECT_EQ(line.find("shadererror"), std::string::npos) << "two messages run together: " << line;
+    }
+    EXPECT_EQ(failures.back(), '\n');
 }
 
 TEST_F(SpriteRenderer, ReleasingTheBoundProgramClearsTheBinding)

@@ -55,6 +55,7 @@ AudioStream* openCapture(uint32_t framesPerSecond, std::string& error)
 }
 
 uint32_t bufferFrames(AudioStream* stream) { return own(stream)->bufferFrames; }
+uint32_t periodFrames(AudioStream* stream) { return own(stream)->periodFrames; }
 
 // Sets the wake flag and releases a waiter; the caller holds the lock.
 void signal(CaptureStream* s)
@@ -149,7 +150,7 @@ void closeStream(AudioStream* stream) { delete own(stream); }
 
 extern const AudioDeviceOps captureAudioDevice = {
     "capture", openCapture, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, nullptr, nullptr,
+    closeStream, nullptr, nullptr, periodFrames,
 };
 
 void setCaptureSettings(const CaptureSettings& settings)

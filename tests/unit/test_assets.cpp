@@ -22,9 +22,12 @@ std::vector<uint32_t> releasedIds;
 uint32_t nextId = 0;
 
 const TextureOps fakeOps = {
-    [](const std::string& path) {
+    [](const std::string& path, std::string& whyNone) {
         loadedPaths.push_back(path);
-        if (path.find("broken") != std::string::npos) return Texture2D();
+        if (path.find("broken") != std::string::npos) {
+            whyNone = "the file is broken";
+            return Texture2D();
+        }
         return Texture2D(++nextId, kFormatBc1Rgba, 64, 32, 7);
     },
     [](Texture2D& texture) {
@@ -137,7 +140,7 @@ TEST_F(AssetLoading, ProblemsAreReportedOneLineEach)
           "{camp: [{imageKey: 'tent'}, {children: [{imageKey: 'tent'}, {imageKey: 'btnX'}]}]}");
     std::vector<std::string> problems = loadAssets(fakeOps);
 
-    EXPECT_EQ(1, linesContaining(problems, "\"logo\": broken.dds gives no texture"));
+    EXPECT_EQ(1, linesContaining(problems, "\"logo\": broken.dds gives no texture: the file is broken"));
     EXPECT_EQ(1, linesContaining(problems, "\"sunset\" is not a string path; skipped"));
     EXPECT_EQ(1, linesContaining(problems, "\"bad\" is not a string path; skipped"));
     EXPECT_EQ(nullptr, findImage("sunset"));
@@ -154,14 +157,17 @@ TEST_F(AssetLoading, ProblemsAreReportedOneLineEach)
     EXPECT_EQ(std::count(releasedIds.begin(), releasedIds.end(), 0u), 0);
 }
 
-// Missing files are reported by name; a malformed one keeps what was read before the error.
+// Missing files are reported by name and reason; a malformed one by its place, and it keeps
+// what was read before the error; an empty one says so. Quoted values are cut short.
 TEST_F(AssetLoading, MissingAndMalformedDataFiles)
 {
-    write("images_compressed.json5", "{logo: 'logo.dds', sunset 'sunset.dds'}");
+    write("images_compressed.json5", "{logo: 'logo.dds',\n sunset 'sunset.dds'}");
+    write("prefabs.json5", "");
     std::vector<std::string> problems = loadAssets(fakeOps);
-    EXPECT_EQ(1, linesContaining(problems, "recipes.json5: missing or unreadable"));
-    EXPECT_EQ(1, linesContaining(problems, "prefabs.json5: missing or unreadable"));
-    EXPECT_EQ(1, linesContaining(problems, "images_compressed.json5: ") - linesContaining(problems, "skipped"));
+    EXPECT_EQ(1, linesContaining(problems, "recipes.json5: cannot open it: No such file or directory"));
+    EXPECT_EQ(1, linesContaining(problems, "prefabs.json5: the file is empty"));
+    EXPECT_EQ(1, linesContaining(problems,
+                                 "images_compressed.json5:2:21: Expected ':' instead of '}'. (kept what came before)"));
     EXPECT_NE(nullptr, findImage("logo"));
     EXPECT_TRUE(recipeTable.empty());
     EXPECT_TRUE(prefabTable.empty());
@@ -169,6 +175,13 @@ TEST_F(AssetLoading, MissingAndMalformedDataFiles)
     fs::remove(dir / "images_compressed.json5");
     releaseAssets(fakeOps);
     problems = loadAssets(fakeOps);
-    EXPECT_EQ(1, linesContaining(problems, "images_compressed.json5: missing or unreadable"));
+    EXPECT_EQ(1, linesContaining(problems, "images_compressed.json5: cannot open it: No such file or directory"));
     EXPECT_TRUE(imageTable.empty());
+
+    // A key of 100000 bytes is quoted as 80 and a mark.
+    write("images_compressed.json5", "{" + std::string(100000, 'k') + ": 7}");
+    releaseAssets(fakeOps);
+    problems = loadAssets(fakeOps);
+    EXPECT_EQ(1, linesContaining(problems, "\"" + std::string(80, 'k') + "...\" is not a string path"));
+    for (const std::string& line : problems) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
 }

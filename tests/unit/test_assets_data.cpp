@@ -21,8 +21,8 @@ const fs::path dataDir = KORVANTIDE_DATA_DIR;
 // Textures made the way Texture2D(path) makes them, minus the upload: absent unless the file
 // reads as a DDS with at least one complete level.
 const TextureOps readerOps = {
-    [](const std::string& path) {
-        std::optional<DdsFile> file = readDds(path);
+    [](const std::string& path, std::string& whyNone) {
+        std::optional<DdsFile> file = readDds(path, &whyNone);
         if (!file) return Texture2D();
         DdsHeaderInfo info = ddsHeaderInfo(*file);
         std::vector<DdsLevel> plan = planDdsLevels(info);

@@ -152,6 +152,75 @@ TEST_F(Ring, TheDeviceTakesWhatIsQueuedUpToItsFreeSpace)
     EXPECT_EQ(played[600], 0.5f);
 }
 
+TEST(FillTarget, StartsNearFortyMillisecondsInWholePeriods)
+{
+    struct Case {
+        uint32_t period, buffer, target;
+    };
+    const Case cases[] = {
+        {240, 7680, 1920},  // 5 ms periods: eight of them
+        {256, 8192, 2048},  // rounded up to whole periods
+        {1024, 8192, 2048}, // at least two periods
+        {240, 960, 960},    // never more than the buffer
+        {0, 4800, 4800},    // a device without periods keeps its whole buffer
+    };
+    for (const Case& c : cases) EXPECT_EQ(initialFillTarget(c.period, c.buffer), c.target) << c.period << "/" << c.buffer;
+}
+
+TEST_F(Ring, AnAdaptiveFillTargetDoublesWhenLessThanAPeriodIsLeft)
+{
+    // A capture device of 240-frame periods and a 160 ms buffer that adapts. The audio thread
+    // keeps the target queued; a wake-up that finds less than a period left (but before the
+    // queue is empty) doubles it, up to the buffer, and the main thread's kept part follows.
+    static std::vector<uint32_t> targets;
+    targets.clear();
+    static const AudioDeviceOps adaptive = [] {
+        AudioDeviceOps ops = captureAudioDevice;
+        ops.setFillTarget = [](AudioStream*, uint32_t frames) -> uint32_t {
+            targets.push_back(frames);
+            return frames;
+        };
+        return ops;
+    }();
+    captureAudioDevice.close(out.stream);
+    setCaptureSettings({240, 7680, false});
+    std::string error;
+    out.stream = adaptive.open(48000, error);
+    out.device = &adaptive;
+    out.adaptiveFill = true;
+    out.fillTarget = initialFillTarget(240, 7680);
+    out.periodBytes = 240 * 8;
+    out.deviceBufferBytes = out.fillTarget * 8;
+    WriteWindow window = beginWrite(out);
+    std::memset(window.destination, 0, size_t(window.frameLimit) * 8);
+    commitWrite(out, window.frameLimit);
+
+    struct Pass {
+        uint32_t consume;   // frames the device plays before the wake-up
+        uint32_t target;    // the fill target after it
+        uint32_t handed;    // frames handed over
+    };
+    const Pass passes[] = {
+        {0, 1920, 1920},     // an empty device at the start is no warning
+        {240, 1920, 240},    // on time: one period
+        {1500, 1920, 1500},  // late, but 420 frames were left
+        {1800, 3840, 3720},  // 120 left: doubled before it ran dry
+        {3840, 7680, 7680},  // ran dry: doubled again
+        {7500, 7680, 7500},  // at the buffer it stays
+    };
+    for (const Pass& p : passes) {
+        captureConsume(out.stream, p.consume);
+        serviceDevice(out, 7680);
+        EXPECT_EQ(out.fillTarget, p.target) << "after playing " << p.consume;
+        EXPECT_EQ(out.deviceBufferBytes.load(), p.target * 8) << "after playing " << p.consume;
+        const std::vector<CaptureRelease> releases = takeCaptureReleases(out.stream);
+        ASSERT_EQ(releases.size(), 1u);
+        EXPECT_EQ(releases[0].frames, p.handed) << "after playing " << p.consume;
+    }
+    EXPECT_EQ(targets, (std::vector<uint32_t>{3840, 7680}));
+    EXPECT_EQ(out.fillGrowths.load(), 2u);
+}
+
 // The whole output through its thread, with the capture device installed as the platform's.
 struct Thread : testing::Test {
     Platform saved = platform;

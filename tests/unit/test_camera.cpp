@@ -252,14 +252,17 @@ TEST_F(GameRules, GameOverOnlyBelowZeroHealth)
 
 TEST_F(GameRules, LevelWithoutPlayerOrCameraRunsOn)
 {
-    // Entering an empty level (no scene file here) says once what it lacks.
+    // Entering an empty level (no scene file here) says once what it lacks, after the line
+    // about the missing scene file.
     const auto empty = std::filesystem::temp_directory_path() / ("korvantide_no_scene_" + std::to_string(::getpid()));
     std::filesystem::create_directories(empty);
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(empty);
     testing::internal::CaptureStderr();
     game()->enter();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvantide: the level has no Player and no Camera\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "korvantide: scene.json5: cannot open it: No such file or directory\n"
+              "korvantide: the level has no Player and no Camera\n");
     std::filesystem::current_path(previous);
 
     add<ResortSign>({0, 0});

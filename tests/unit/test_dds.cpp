@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "data/json5_reader.h"
 #include "render/dds.h"
 #include "support/dds_fixture.h"
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -143,11 +145,53 @@ TEST(DdsFiles, ReadFromDiskMatchesMemory)
 
     std::string error;
     EXPECT_FALSE(readDdsHeader((dir / "missing.dds").string(), &error));
-    EXPECT_EQ(error, "cannot open the file");
+    EXPECT_EQ(error, "cannot open the file: No such file or directory");
     EXPECT_FALSE(readDds((dir / "missing.dds").string()));
     const std::string junk = ddsfixture::writeFile(dir / "junk.dds", {'P', 'N', 'G', '!', 0});
     EXPECT_FALSE(readDdsHeader(junk, &error));
     EXPECT_NE(error.find("magic"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+// Files that give no texture say why; a folder or an oversized file is refused before any
+// texel data is read (a folder reports a size of gigabytes).
+TEST(DdsFiles, NoTextureSaysWhy)
+{
+    const auto dir = std::filesystem::temp_directory_path() / ("korvantide_test_dds_why_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.dds");
+    auto big = header(64, 64, 1);
+    const std::string bigPath = ddsfixture::writeFile(dir / "big.dds", big);
+    std::filesystem::resize_file(bigPath, dataFileMaxBytes + 1);
+    auto zero = header(0, 16, 1);
+    ddsfixture::appendFiller(zero, 64);
+    auto cut = header(16, 16, 1);
+    ddsfixture::appendFiller(cut, 100);
+    const std::string cutPath = ddsfixture::writeFile(dir / "cut.dds", cut);
+
+    struct Case {
+        std::string path;
+        std::string why;
+    };
+    const std::string pipe = (dir / "pipe.dds").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::vector<Case> unreadable = {
+        {(dir / "folder.dds").string(), "it is a folder, not a file"},
+        {pipe, "it is not a regular file"},  // opening it would wait for a writer
+        {bigPath, "it is larger than 64 MiB (67108865 bytes)"},
+        {ddsfixture::writeFile(dir / "short.dds", {'D', 'D', 'S', ' ', 1}), "file ends inside the DDS header"},
+    };
+    for (const Case& c : unreadable) {
+        std::string why;
+        EXPECT_FALSE(readDds(c.path, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+    }
+
+    // Files that read but hold no complete level: the reasons come before any GL call.
+    std::string why;
+    EXPECT_EQ(textureFromDds(parseDds(zero), &why).id, 0u);
+    EXPECT_EQ(why, "the header gives a zero size (0 x 16)");
+    EXPECT_EQ(textureFromDds(readDds(cutPath), &why).id, 0u);
+    EXPECT_EQ(why, "truncated: level 0 of 16 x 16 needs 128 bytes of texel data, the file holds 100");
     std::filesystem::remove_all(dir);
 }
 

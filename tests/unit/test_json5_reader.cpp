@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -225,6 +227,72 @@ TEST_F(LoadJsonFile, MissingEmptyAndMalformedFiles)
     // A bad number ends the parse; it does not end the program.
     EXPECT_EQ(jsonText(loadJsonFile(write("range.json5", "{a: 1, b: 123456789012345678901}")), ""),
               R"({"a": 1, "b": null})");
+}
+
+// A problem with a data file is one line: the file, the line and column where the reader
+// stopped, and the reason, also where the reader itself has no text for it.
+TEST_F(LoadJsonFile, ProblemsNameTheFilePlaceAndReason)
+{
+    struct FileCase {
+        const char* name;
+        std::string bytes;
+        std::string expected;  // after the file's path
+    };
+    const std::vector<FileCase> cases = {
+        {"empty.json5", "", ": the file is empty"},
+        {"cut.json5", "{a: [1, 2", ":1:10: the file ends before the value is complete (kept what came before)"},
+        {"bracket.json5", "[1, 2\n  3]", ":2:3: Expected ']' instead of '3'. (kept what came before)"},
+        {"stray.json5", "{\n a: ?}", ":2:5: no valid value at '?' (kept what came before)"},
+        {"control.json5", std::string("[1\x01]"), ":1:3: Expected ']' instead of '\\x01'. (kept what came before)"},
+        {"word.json5", "nulx", ":1:1: no valid value at 'n'"},
+    };
+    for (const FileCase& c : cases) {
+        const std::string path = write(c.name, c.bytes);
+        std::string problem;
+        readJsonFile(path, problem);
+        EXPECT_EQ(problem, path + c.expected) << c.name;
+    }
+    std::string problem;
+    EXPECT_EQ(readJsonFile((dir / "missing.json5").string(), problem).kind, JsonNull);
+    EXPECT_EQ(problem, (dir / "missing.json5").string() + ": cannot open it: No such file or directory");
+    readJsonFile(dir.string(), problem);
+    EXPECT_EQ(problem, dir.string() + ": cannot read it: Is a directory");
+    const std::string pipe = (dir / "pipe.json5").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    readJsonFile(pipe, problem);  // opening it would wait for a writer
+    EXPECT_EQ(problem, pipe + ": it is a pipe, not a file");
+    readJsonFile(write("good.json5", "{a: [1]}"), problem);
+    EXPECT_EQ(problem, "");
+}
+
+// A file beyond the size limit is not read at all, and a document beyond the value limit gives
+// nothing: either is reported and read as an unreadable file, never grown into memory.
+TEST_F(LoadJsonFile, FilesAndDocumentsOverTheLimitsAreUnreadable)
+{
+    const std::string big = (dir / "big.json5").string();
+    std::ofstream(big) << "[0, ";
+    std::filesystem::resize_file(big, dataFileMaxBytes + 1);  // sparse: no time or disk spent
+    std::string bytes;
+    std::string why;
+    EXPECT_FALSE(readFileBytes(big, bytes, &why));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(why, "it is larger than 64 MiB (67108865 bytes)");
+    EXPECT_EQ(loadJsonFile(big).kind, JsonNull);
+    std::filesystem::resize_file(big, dataFileMaxBytes);
+    EXPECT_TRUE(readFileBytes(big, bytes));
+    EXPECT_EQ(bytes.size(), dataFileMaxBytes);
+
+    // The value limit, made small: the array and its elements count alike.
+    JsonReader reader;
+    reader.maxValues = 5;
+    EXPECT_EQ(jsonText(parseJsonText("[1, [2, 3]]", &reader), ""), "[1,[2,3]]");
+    EXPECT_EQ(reader.code, E::None);
+    reader = JsonReader();
+    reader.maxValues = 5;
+    EXPECT_EQ(parseJsonText("[1, [2, 3], 4]", &reader).kind, JsonNull);
+    EXPECT_EQ(reader.code, E::Syntax);
+    EXPECT_EQ(describeJsonError("many.json5", "[1, [2, 3], 4]", reader),
+              "many.json5:1:13: More than 5 values in one document.");
 }
 
 TEST_F(LoadJsonFile, ReadsCarriageReturnsAndContentFiles)

@@ -37,6 +37,7 @@ protected:
             outer: [ { prefab: "inner", offset: [10, 0], overrides: { deep: { size: [3, 3] } } } ],
             loop: [ { recipe: "box" }, { prefab: "loop" } ],
             broken: [ { recipe: "nope" }, { recipe: "box", tag: "ok" } ],
+            notAList: { recipe: "box" },
         })");
     }
     void TearDown() override
@@ -172,6 +173,7 @@ TEST_F(Scene, BrokenEntriesAreSkippedAndReportedByIndex)
         { prefab: "broken", offset: [1, 0] },
         { prefab: "loop" },
         { recipe: "box" },
+        { prefab: "notAList" },
     ])");
     std::vector<std::string> where;
     for (const SkippedEntry& s : skipped) where.push_back(s.where + ": " + s.why);
@@ -184,6 +186,7 @@ TEST_F(Scene, BrokenEntriesAreSkippedAndReportedByIndex)
                          "entry 5: neither a string \"recipe\" nor a string \"prefab\"",
                          "entry 6 > prefab \"broken\" entry 0: no recipe \"nope\"",
                          "entry 7 > prefab \"loop\" entry 1: prefab \"loop\" places itself",
+                         "entry 9: prefab \"notAList\" is not an array of entries",
                      }));
     // What is sound is still built: the good half of "broken", the box of "loop", the last box.
     ASSERT_EQ(registry.pendingAdd.size(), 3u);
@@ -213,9 +216,9 @@ TEST_F(Scene, LoadSceneBuildsTheLevelFromTheWorkingDirectory)
     std::ofstream(dir / "scene.json5") << R"([{ recipe: "zombie" }, { prefab: "pair" }, { recipe: "gone" }])";
     fs::path previous = fs::current_path();
     fs::current_path(dir);
+    testing::internal::CaptureStderr();
     loadScene();
-    fs::current_path(previous);
-    fs::remove_all(dir);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvantide: scene.json5: entry 2 skipped: no recipe \"gone\"\n");
 
     EXPECT_TRUE(worldRegistry.pendingAdd.empty());
     int zombies = 0;
@@ -223,6 +226,24 @@ TEST_F(Scene, LoadSceneBuildsTheLevelFromTheWorkingDirectory)
     EXPECT_EQ(zombies, 2);
     EXPECT_NE(firstOfType(worldRegistry, TypeId::Object), nullptr);
     clearWorld(worldRegistry);
+
+    // A level file that is missing, broken or of the wrong kind says so, with place and reason.
+    const std::pair<const char*, std::string> cases[] = {
+        {nullptr, "korvantide: scene.json5: cannot open it: No such file or directory\n"},
+        {"[{ recipe: \"box\" },\n oops]", "korvantide: scene.json5:2:2: no valid value at 'o' (kept what came before)\n"
+                                         "korvantide: scene.json5: entry 1 skipped: neither a string \"recipe\" nor a string \"prefab\"\n"},
+        {"{ recipe: \"box\" }", "korvantide: scene.json5: the root is not an array of entries; the level is empty\n"},
+    };
+    for (const auto& [text, report] : cases) {
+        fs::remove("scene.json5");
+        if (text) std::ofstream("scene.json5") << text;
+        testing::internal::CaptureStderr();
+        loadScene();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), report) << (text ? text : "missing");
+        clearWorld(worldRegistry);
+    }
+    fs::current_path(previous);
+    fs::remove_all(dir);
 }
 
 // The game's own level: every entry assembles, the classes the game needs are there, the

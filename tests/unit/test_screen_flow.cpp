@@ -3,8 +3,9 @@
 #include "base/keys.h"
 #include "app/recording.h"
 #include "app/shell.h"
-#include "base/timing.h"
+#include "audio/effects.h"
 #include "audio/music.h"
+#include "base/timing.h"
 #include "platform/platform.h"
 #include "screens/front_end_screens.h"
 #include "screens/screen.h"
@@ -127,6 +128,27 @@ TEST_F(ScreenFlow, StoryTyping)
     // Then line 1 already shows (t - start) * 8 characters.
     EXPECT_EQ(typedCharacters(0.9, lines, starts), (Shown{10, 3}));
     EXPECT_EQ(typedCharacters(-1.0, lines, starts), Shown{});
+}
+
+TEST_F(ScreenFlow, StoryTicksForEveryTypedLetterButNotForSpaces)
+{
+    auto* intro = static_cast<IntroScreen*>(screen(Intro));
+    const auto savedLines = intro->storyLines;
+    const auto savedStarts = intro->startTimes;
+    intro->storyLines = {"AB CD"};
+    intro->startTimes = {0.0};
+    intro->introTime = 0.0;
+    effectMixer = EffectMixer{};
+    const uint32_t tick = 1u << unsigned(SoundEffect::StoryTick);
+    int ticks = 0;
+    for (int step = 0; step < 60; ++step) {  // one second: all five characters typed
+        intro->update();
+        ticks += (effectMixer.requested & tick) != 0;
+        effectMixer.requested = 0;
+    }
+    EXPECT_EQ(ticks, 4);
+    intro->storyLines = savedLines;
+    intro->startTimes = savedStarts;
 }
 
 TEST_F(ScreenFlow, StoryLinesFitTheirTime)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "data/json5_reader.h"
 #include "platform/platform.h"
 #include "render/shaders.h"
 #include <unistd.h>
@@ -123,6 +124,33 @@ TEST_F(ShaderPreprocessor, MissingFilesCountAsEmpty)
     EXPECT_EQ(loadShaderSource(top), "<>");
     EXPECT_NE(debugLines.find("nowhere.glsl"), std::string::npos);
     EXPECT_EQ(readWholeFile((dir / "absent").string()), "");
+}
+
+// A folder opens like a file and reports a size of gigabytes: as a shader path, or named by an
+// include (`#include ""` names the including file's own folder), it counts as unreadable.
+TEST_F(ShaderPreprocessor, FoldersCountAsUnreadable)
+{
+    fs::create_directories(dir / "folder.glsl");
+    EXPECT_EQ(readWholeFile((dir / "folder.glsl").string()), "");
+    EXPECT_EQ(loadShaderSource(write("main.frag", "<#include \"folder.glsl\">(#include \"\")")), "<>()");
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), '\n'), 3) << debugLines;
+    EXPECT_NE(debugLines.find("folder.glsl: cannot read it: Is a directory"), std::string::npos) << debugLines;
+}
+
+// Each file including the next twice doubles the text with every level; the load stops
+// expanding at the data-file limit with one line instead of running out of memory.
+TEST_F(ShaderPreprocessor, IncludeTreesStopAtTheSizeLimit)
+{
+    const int levels = 16;  // fully expanded: 64 GiB
+    for (int i = 0; i < levels; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".glsl";
+        write("f" + std::to_string(i) + ".glsl", "#include \"" + next + "\"\n#include \"" + next + "\"\n");
+    }
+    write("f" + std::to_string(levels) + ".glsl", std::string(1 << 20, 'x'));
+    const std::string text = loadShaderSource((dir / "f0.glsl").string());
+    EXPECT_LT(text.size(), dataFileMaxBytes);
+    EXPECT_EQ(std::count(debugLines.begin(), debugLines.end(), '\n'), 1) << debugLines.substr(0, 500);
+    EXPECT_NE(debugLines.find("expand past 64 MiB"), std::string::npos) << debugLines.substr(0, 500);
 }
 
 TEST_F(ShaderPreprocessor, BytesPassUnchanged)

@@ -1,4 +1,6 @@
-// The music synthesizer: score parsing (with the line of each error), and the seamless loop.
+// The music synthesizer: score parsing (with the line of each error), the seamless loop, the
+// render's extras (lead-in, humanising, pitch bends, loudness targets) and the loudness meter.
+#include "loudness.h"
 #include "render.h"
 #include "score.h"
 
@@ -122,7 +124,10 @@ TEST(SynthScore, ErrorsNameTheirLine)
         {"pattern p 1\nlead c4:16\nend\nsection s p\n", 0, "no 'play'"},
         {"pattern p 1\nlead c4:16\nend\nsection s p\nplay s\ntempo 100\n", 9, "before the first 'play'"},
         {"loop\nlength 10\n", 5, "looping score has no 'length'"},
-        {"fade 2\nloop\n", 5, "looping score has no 'length' or 'fade'"},
+        {"fade 2\nloop\n", 5, "looping score has no 'length', 'fade' or 'lead'"},
+        {"loop\nlead 0.2\n", 5, "looping score has no 'lead'"},
+        {"humanize time=0.5\n", 4, "between"},
+        {"loudness -3\n", 4, "between"},
     };
     for (const Case& c : cases) {
         Score score;
@@ -154,7 +159,7 @@ TEST(SynthRender, LoopStartHearsTheEndsTails)
     const std::string body = "delay steps=3 feedback=0.3 mix=0.5\n"
                              "reverb size=0.8 mix=1\n"
                              "instrument pad saw voices=3 spread=20 release=1.5 send=0.5\n"
-                             "instrument pluck pluck ring=3 release=0.5 send=0.5\n"
+                             "instrument pluck pluck ring=3 release=0.5 send=0.5 lowpass=9000\n"
                              "pattern p 2\n"
                              "pad c4:8 e4:8 g4:16\n"
                              "pluck c5:4 . . . . g5:24\n"
@@ -200,4 +205,76 @@ TEST(SynthRender, MasterPutsThePeakAtTheCeiling)
     EXPECT_LT(-pcm[2], pcm[3]);
     EXPECT_GT(double(-pcm[2]) / pcm[1], 3.0);
     EXPECT_LT(double(-pcm[2]) / pcm[1], 4.0);
+}
+
+TEST(SynthLoudness, SineGatesAndTruePeak)
+{
+    auto sine = [](double amplitude, double hz, double phase, size_t frames) {
+        std::vector<float> v(frames);
+        for (size_t n = 0; n < frames; ++n)
+            v[n] = float(amplitude * std::sin(2 * 3.14159265358979 * hz * double(n) / 48000.0 + phase));
+        return v;
+    };
+    // A 1 kHz sine of peak 0.1 on one channel reads -23 LUFS (the meter's calibration point).
+    std::vector<float> tone = sine(0.1, 1000, 0, 5 * 48000);
+    EXPECT_NEAR(measureLoudness(tone.data(), tone.size()).integrated, -23.0, 0.1);
+    // Silence falls under the absolute gate, a part 20 dB down under the relative one: neither
+    // lowers the reading.
+    std::vector<float> gated = tone;
+    gated.insert(gated.end(), 5 * 48000, 0.0f);
+    const std::vector<float> quiet = sine(0.01, 1000, 0, 5 * 48000);
+    gated.insert(gated.end(), quiet.begin(), quiet.end());
+    // (the blocks that straddle the tone's end count, at a little less)
+    EXPECT_NEAR(measureLoudness(gated.data(), gated.size()).integrated, -23.0, 0.2);
+    // A quarter-rate sine sampled 45 degrees off its crests: samples at -3 dB, true peak 0 dB.
+    const std::vector<float> between = sine(0.5, 12000, 3.14159265358979 / 4, 48000);
+    const Loudness l = measureLoudness(between.data(), between.size());
+    EXPECT_NEAR(l.samplePeak, 20 * std::log10(0.5) - 3.01, 0.05);
+    EXPECT_NEAR(l.truePeak, 20 * std::log10(0.5), 0.1);
+    // Shorter than a block (an effect): measured over its own length, not "no reading".
+    const std::vector<float> blip = sine(0.1, 1000, 0, 9600);
+    EXPECT_NEAR(measureLoudness(blip.data(), blip.size()).integrated, -23.0, 0.2);
+}
+
+TEST(SynthRender, LeadInLoudnessTargetAndBend)
+{
+    const std::string song = "pattern p 1\nlead a4:16\nend\nsection s p\n";
+    // A lead-in is silence before the first step; the loudness target replaces the peak one.
+    const Score score = parseOk(std::string(kHeader) + "lead 0.25\nloudness -20\nceiling -1\n" + song + "play s\n");
+    EXPECT_EQ(stepStarts(score).front(), 12000);
+    const std::vector<int16_t> pcm = master(score, renderMix(score).samples);
+    ASSERT_GT(pcm.size(), 12000u);
+    EXPECT_TRUE(std::all_of(pcm.begin(), pcm.begin() + 12000, [](int16_t v) { return v == 0; }));
+    EXPECT_NEAR(measureLoudness(pcm).integrated, -20.0, 0.05);
+    // A bend of an octave, reached at once, doubles the pitch: count the rising zero crossings.
+    auto crossings = [&](const char* instrument) {
+        const Score s = parseOk(std::string(kHeader) + instrument + "pattern p 1\ntone a4:16\nend\nsection s p\nplay s\n");
+        const std::vector<float> out = renderMix(s).samples;
+        int n = 0;
+        for (size_t i = 24000; i < 48000; ++i) n += out[i - 1] < 0 && out[i] >= 0;
+        return n;  // over half a second
+    };
+    EXPECT_NEAR(crossings("instrument tone sine\n"), 220, 2);
+    EXPECT_NEAR(crossings("instrument tone sine bend=12 btime=0.001\n"), 440, 2);
+}
+
+TEST(SynthRender, HumanizeMovesOnsetsALittleAndRepeatably)
+{
+    // Sixteen rim hits a step apart (6000 frames): each must start within 10 ms of its step,
+    // some off it, and two renders alike.
+    const std::string body = "pattern p 1\ndrums rim XXXXXXXXXXXXXXXX\nend\nsection s p\nplay s\n";
+    const Score score = parseOk(std::string(kHeader) + "humanize time=0.01 level=0.2\n" + body);
+    const std::vector<float> out = renderMix(score).samples;
+    EXPECT_EQ(renderMix(score).samples, out);
+    int moved = 0;
+    for (int hit = 1; hit < 16; ++hit) {
+        const size_t step = size_t(hit) * 6000;
+        // A rim hit lasts 60 ms: the onset is the first loud sample after the quiet before it.
+        size_t onset = step - 2000;
+        while (onset < step + 2000 && std::fabs(out[onset]) < 1e-3f) ++onset;
+        ASSERT_LT(onset, step + 2000) << "hit " << hit;
+        EXPECT_LE(std::abs(long(onset) - long(step)), 481) << "hit " << hit;
+        moved += std::abs(long(onset) - long(step)) > 4;
+    }
+    EXPECT_GT(moved, 5);
 }

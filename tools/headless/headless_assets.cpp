@@ -15,13 +15,16 @@ namespace {
 
 // A texture with the size and level count that uploading the file would give, and a made-up
 // non-zero name: nothing here draws, only the proportions and "is there an image" matter.
-Texture2D headerTexture(const std::string& path)
+Texture2D headerTexture(const std::string& path, std::string& whyNone)
 {
     static uint32_t nextName = 1;
-    std::optional<DdsHeaderInfo> info = readDdsHeader(path);
+    std::optional<DdsHeaderInfo> info = readDdsHeader(path, &whyNone);
     if (!info) return Texture2D();
     std::vector<DdsLevel> levels = planDdsLevels(*info);
-    if (levels.empty()) return Texture2D();
+    if (levels.empty()) {
+        whyNone = "no complete level in the file";
+        return Texture2D();
+    }
     return Texture2D(nextName++, kFormatBc1Rgba, info->width, info->height, uint8_t(levels.size()));
 }
 

@@ -1,8 +1,11 @@
 // korvantide-synth: renders a score file to a 48 kHz mono 16-bit WAV and prints its levels;
-// --report adds each instrument's level in each arrangement entry, to see that every section
-// has the parts it should. --compare checks a decoded copy of a rendered track: the same
-// number of frames (the encoder's delay and padding removed), and for a loop, how the decoded
-// end joins the decoded start.
+// --report adds each instrument's level and the loudness of the mix in each arrangement entry,
+// to see that every section has the parts it should and that a chorus stands out. --compare
+// checks a decoded copy of a rendered track: the same number of frames (the encoder's delay and
+// padding removed), and for a loop, how the decoded end joins the decoded start. --measure
+// prints the integrated loudness, true peak and length of WAV files and, given a window, fails
+// for a file outside it.
+#include "loudness.h"
 #include "render.h"
 #include "score.h"
 
@@ -129,10 +132,12 @@ double rms(const float* p, size_t n)
     return n ? std::sqrt(sum / double(n)) : 0.0;
 }
 
-void report(const synth::Score& score, const synth::Mix& mix)
+void report(const synth::Score& score, const synth::Mix& mix, const std::vector<int16_t>& pcm)
 {
     const std::vector<int64_t> starts = synth::stepStarts(score);
-    std::printf("%-14s %7s", "entry", "start");
+    std::vector<float> mastered(pcm.size());
+    for (size_t n = 0; n < pcm.size(); ++n) mastered[n] = float(pcm[n]) / 32768.0f;
+    std::printf("%-14s %7s %6s", "entry", "start", "LUFS");
     for (const synth::Instrument& in : score.instruments) std::printf(" %8.8s", in.name.c_str());
     std::printf("\n");
     size_t step = 0;
@@ -140,7 +145,8 @@ void report(const synth::Score& score, const synth::Mix& mix)
         const synth::Section& section = score.sections[size_t(play.section)];
         size_t end = step + size_t(section.steps) * size_t(play.repeat);
         int64_t a = starts[step], b = starts[end];
-        std::printf("%-14.14s %6.1fs", section.name.c_str(), double(a) / synth::kSampleRate);
+        std::printf("%-14.14s %6.1fs %6.1f", section.name.c_str(), double(a) / synth::kSampleRate,
+                    synth::integratedLoudness(mastered, size_t(a), size_t(b)));
         for (const std::vector<float>& part : mix.parts) {
             int64_t to = std::min<int64_t>(b, int64_t(part.size()));
             double level = to > a ? rms(part.data() + a, size_t(to - a)) : 0.0;
@@ -151,12 +157,58 @@ void report(const synth::Score& score, const synth::Mix& mix)
     }
 }
 
+// --measure [--window LUFS TOLERANCE] [--max-true-peak DBTP] FILE.wav...
+int measure(int argc, char** argv)
+{
+    double target = 0.0, tolerance = -1.0, peakLimit = 1000.0;
+    int i = 2;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        if (std::strcmp(argv[i], "--window") == 0 && i + 2 < argc) {
+            target = std::atof(argv[i + 1]);
+            tolerance = std::atof(argv[i + 2]);
+            i += 2;
+        } else if (std::strcmp(argv[i], "--max-true-peak") == 0 && i + 1 < argc) {
+            peakLimit = std::atof(argv[++i]);
+        } else {
+            std::fprintf(stderr, "--measure: unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    if (i == argc) {
+        std::fprintf(stderr, "--measure needs at least one WAV file\n");
+        return 2;
+    }
+    int status = 0;
+    for (; i < argc; ++i) {
+        std::vector<int16_t> pcm;
+        if (!readWav(argv[i], pcm)) {
+            std::fprintf(stderr, "%s: not a 16-bit mono WAV\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        const synth::Loudness l = synth::measureLoudness(pcm);
+        std::printf("%s: %.1f LUFS integrated, true peak %.2f dBTP, sample peak %.2f dBFS, %.3f s\n", argv[i],
+                    l.integrated, l.truePeak, l.samplePeak, l.seconds);
+        if (tolerance >= 0 && std::fabs(l.integrated - target) > tolerance) {
+            std::fprintf(stderr, "%s: %.1f LUFS is outside the window of %.1f +- %.1f LUFS\n", argv[i], l.integrated,
+                         target, tolerance);
+            status = 1;
+        }
+        if (l.truePeak > peakLimit) {
+            std::fprintf(stderr, "%s: the true peak %.2f dBTP is above %.2f dBTP\n", argv[i], l.truePeak, peakLimit);
+            status = 1;
+        }
+    }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc >= 4 && std::strcmp(argv[1], "--compare") == 0)
         return compare(argv[2], argv[3], argc == 5 && std::strcmp(argv[4], "--loop") == 0);
+    if (argc >= 2 && std::strcmp(argv[1], "--measure") == 0) return measure(argc, argv);
     bool withReport = false;
     const char* paths[2] = {nullptr, nullptr};
     int count = 0;
@@ -167,7 +219,9 @@ int main(int argc, char** argv)
     }
     if (count != 2) {
         std::fprintf(stderr, "usage: korvantide-synth [--report] SCORE OUT.wav\n"
-                             "       korvantide-synth --compare RENDERED.wav DECODED.wav [--loop]\n");
+                             "       korvantide-synth --compare RENDERED.wav DECODED.wav [--loop]\n"
+                             "       korvantide-synth --measure [--window LUFS TOLERANCE] [--max-true-peak DBTP] "
+                             "FILE.wav...\n");
         return 2;
     }
     std::ifstream in(paths[0], std::ios::binary);
@@ -195,9 +249,10 @@ int main(int argc, char** argv)
         sum += double(s) * s;
     }
     const double frames = double(pcm.size());
-    std::printf("%s: %zu frames (%.3f s), peak %.2f dBFS, RMS %.2f dBFS\n", paths[1], pcm.size(),
-                frames / synth::kSampleRate, dbfs(peak / 32768.0),
-                dbfs(std::sqrt(sum / std::max(frames, 1.0)) / 32768.0));
+    const synth::Loudness loudness = synth::measureLoudness(pcm);
+    std::printf("%s: %zu frames (%.3f s), peak %.2f dBFS, RMS %.2f dBFS, %.1f LUFS, true peak %.2f dBTP\n", paths[1],
+                pcm.size(), frames / synth::kSampleRate, dbfs(peak / 32768.0),
+                dbfs(std::sqrt(sum / std::max(frames, 1.0)) / 32768.0), loudness.integrated, loudness.truePeak);
     if (score.loop && pcm.size() > 2) {
         // The wrap from the last frame to the first, against the largest step around it.
         int largest = 0;
@@ -208,6 +263,12 @@ int main(int argc, char** argv)
         std::printf("loop seam: last-to-first step %d, largest step within 10 ms of it %d\n",
                     std::abs(pcm.front() - pcm.back()), largest);
     }
-    if (withReport) report(score, mix);
+    if (withReport) report(score, mix, pcm);
+    if (score.hasLoudness && loudness.truePeak > score.ceilingDb) {
+        std::fprintf(stderr, "%s: at %.1f LUFS the true peak is %.2f dBTP, above the ceiling of %.2f dBTP: "
+                             "raise 'master' (denser) or lower 'loudness'\n",
+                     paths[0], score.loudness, loudness.truePeak, score.ceilingDb);
+        return 1;
+    }
     return 0;
 }

@@ -4,6 +4,8 @@
 // instrument order, so the result is the same bit for bit whatever the number of cores.
 #include "render.h"
 
+#include "loudness.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -150,7 +152,7 @@ void renderTone(const Instrument& in, const Voice& v, std::vector<float>& out)
         phase[j] = oscCount == 1 ? 0.0 : 0.5 * (noise.next() + 1.0);
     }
     double modPhase = 0.0;
-    Svf filter;
+    Svf filter, band;
     const double level = in.gain * v.velocity / std::sqrt(double(oscCount));
     const int64_t limit = std::min<int64_t>(frames, int64_t(out.size()) - v.start);
     double pitchFactor = 1.0, fm = in.index;
@@ -163,16 +165,25 @@ void renderTone(const Instrument& in, const Voice& v, std::vector<float>& out)
                 double fadeIn = std::clamp((t - in.vdelay) / 0.3, 0.0, 1.0);
                 vib = in.vibrato * fadeIn * std::sin(2 * kPi * in.vrate * t);
             }
-            pitchFactor = std::pow(2.0, (vib + warbleCents(v.warble, v.start + n)) / 1200.0);
+            const double bendCents = in.bend == 0.0 ? 0.0 : 100.0 * in.bend * std::min(1.0, t / in.btime);
+            pitchFactor = std::pow(2.0, (vib + bendCents + warbleCents(v.warble, v.start + n)) / 1200.0);
             double cutoff = (in.cutoff + in.envmod * std::exp(-t / in.fdecay)) * v.bright;
             filter.set(cutoff, in.resonance);
+            if (in.kind == InstrumentKind::Noise) band.set(v.freq * pitchFactor, in.focus);
             if (n > 0) fm *= fmDecay;
         }
         double dtBase = v.freq * pitchFactor / kSr;
         // The FM modulator's phase offset for the carrier, in cycles.
         const double modulation = in.kind == InstrumentKind::Fm ? fm * sinCycles(modPhase) / (2 * kPi) : 0.0;
         double s = 0.0;
-        for (int j = 0; j < oscCount; ++j) {
+        if (in.kind == InstrumentKind::Noise) {
+            // The band-pass output scaled to unit gain at its centre, so that focus narrows the
+            // band without making it louder.
+            double centre;
+            band.run(noise.next(), &centre);
+            s = band.k * centre;
+        }
+        for (int j = 0; j < oscCount && in.kind != InstrumentKind::Noise; ++j) {
             double dt = dtBase * detune[j];
             double p = phase[j];
             switch (in.kind) {
@@ -379,6 +390,21 @@ int64_t voiceFrames(const Instrument& in, const Voice& v)
     }
 }
 
+// A fourth-order Butterworth low-pass (two state-variable stages) over a whole part. A loop's
+// filter runs through the part once first, so that its start is filtered as the end left it.
+void steepLowPass(std::vector<float>& part, double cutoff, bool loop)
+{
+    Svf first, second;
+    // Resonances for the stage Q values 0.5412 and 1.3066 of a fourth-order Butterworth filter.
+    first.set(cutoff, 1.0 - 0.5 / 0.5412);
+    second.set(cutoff, 1.0 - 0.5 / 1.3066);
+    for (int pass = loop ? 0 : 1; pass < 2; ++pass)
+        for (float& x : part) {
+            const double y = second.run(first.run(x));
+            if (pass == 1) x = float(y);
+        }
+}
+
 std::vector<Voice> collectVoices(const Score& score, const std::vector<int64_t>& starts)
 {
     std::vector<Voice> voices;
@@ -403,9 +429,18 @@ std::vector<Voice> collectVoices(const Score& score, const std::vector<int64_t>&
                             v.instrument = line.instrument;
                             v.start = starts[size_t(at)];
                             v.gate = std::max<int64_t>(1, starts[size_t(at + e.steps)] - v.start);
+                            double feel = 1.0;
+                            if (score.humanize.time > 0 || score.humanize.level > 0) {
+                                // Seeded by the note's place in the song, so that a pattern
+                                // played again is not played exactly alike.
+                                Noise jitter(mixSeed(uint64_t(at) * 1024 + l * 8 + 5, ei));
+                                const int64_t shift = std::llround(jitter.next() * score.humanize.time * kSr);
+                                v.start = std::max<int64_t>(0, v.start + shift);
+                                feel = 1.0 + score.humanize.level * jitter.next();
+                            }
                             double pitch = e.pitch + (in.kind == InstrumentKind::Kit ? 0 : part.transpose);
                             v.freq = 440.0 * std::pow(2.0, (pitch - 69.0 + play.detune.at(u) / 100.0) / 12.0);
-                            v.velocity = e.velocity * play.gain.at(u);
+                            v.velocity = std::min(1.0, e.velocity * feel) * play.gain.at(u);
                             v.bright = play.bright.at(u);
                             v.warble = play.warble.at(u);
                             v.lane = e.lane;
@@ -491,8 +526,8 @@ struct RoomReverb {
 std::vector<int64_t> stepStarts(const Score& score)
 {
     std::vector<int64_t> starts;
-    double seconds = 0.0;
-    starts.push_back(0);
+    double seconds = score.lead;
+    starts.push_back(int64_t(std::llround(seconds * kSr)));
     for (const Play& play : score.plays) {
         const int64_t entrySteps = int64_t(score.sections[size_t(play.section)].steps) * play.repeat;
         for (int64_t k = 0; k < entrySteps; ++k) {
@@ -544,6 +579,7 @@ Mix renderMix(const Score& score, bool keepParts)
                 for (int64_t n = outFrames; n < bufferFrames; ++n) buffer[size_t(n % outFrames)] += buffer[size_t(n)];
                 buffer.resize(size_t(outFrames));
             }
+            if (in.lowpass >= 20.0) steepLowPass(buffer, in.lowpass, score.loop);
         }
     };
     const unsigned threads = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, unsigned(std::max<size_t>(count, 1)));
@@ -607,7 +643,14 @@ std::vector<int16_t> master(const Score& score, const std::vector<float>& mix)
         peak = std::max(peak, a);
     }
     const double ceiling = std::pow(10.0, score.ceilingDb / 20.0);
-    const double scale = peak > 0 ? ceiling / peak : 0.0;
+    double scale = peak > 0 ? ceiling / peak : 0.0;
+    if (score.hasLoudness) {
+        // Scaled to the loudness target instead; the ceiling is then a limit that the caller
+        // checks (a constant gain keeps a loop seamless, a limiter would not).
+        std::vector<float> f(shaped.begin(), shaped.end());
+        const double loudness = integratedLoudness(f, 0, f.size());
+        scale = loudness > -200 ? std::pow(10.0, (score.loudness - loudness) / 20.0) : 0.0;
+    }
     std::vector<int16_t> pcm(mix.size());
     for (size_t n = 0; n < mix.size(); ++n)
         pcm[n] = int16_t(std::lround(std::clamp(shaped[n] * scale, -1.0, 1.0) * 32767.0));

@@ -23,8 +23,8 @@ struct Mix {
 // end folded into its start and the effects settled as they would be on the second time round.
 Mix renderMix(const Score& score, bool keepParts = false);
 
-// Gain, soft clipping and normalisation to the score's ceiling; all memoryless or constant, so a
-// seamless loop stays seamless.
+// Gain, soft clipping and normalisation to the score's ceiling, or to its loudness target when
+// it has one; all memoryless or constant, so a seamless loop stays seamless.
 std::vector<int16_t> master(const Score& score, const std::vector<float>& mix);
 
 } // namespace synth

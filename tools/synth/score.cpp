@@ -62,6 +62,8 @@ constexpr ParamField kParamFields[] = {
     {"bright", &Instrument::bright, 0, 1},      {"ring", &Instrument::ring, 0.01, 30},
     {"tune", &Instrument::tune, 0.25, 4},       {"length", &Instrument::length, 0.1, 10},
     {"tremolo", &Instrument::tremolo, 0, 1},    {"trate", &Instrument::trate, 0, 30},
+    {"bend", &Instrument::bend, -48, 48},       {"btime", &Instrument::btime, 0.001, 10},
+    {"focus", &Instrument::focus, 0, 0.98},     {"lowpass", &Instrument::lowpass, 0, 20000},
 };
 
 struct KindName {
@@ -72,6 +74,7 @@ constexpr KindName kKindNames[] = {
     {"pulse", InstrumentKind::Pulse}, {"saw", InstrumentKind::Saw},
     {"triangle", InstrumentKind::Triangle}, {"sine", InstrumentKind::Sine},
     {"fm", InstrumentKind::Fm}, {"pluck", InstrumentKind::Pluck}, {"kit", InstrumentKind::Kit},
+    {"noise", InstrumentKind::Noise},
 };
 
 struct LaneName {
@@ -163,17 +166,26 @@ private:
         if (command == "tail") return headerNumber(w, score_.tail, 0, 30);
         if (command == "master") return headerNumber(w, score_.masterDb, -60, 30);
         if (command == "ceiling") return headerNumber(w, score_.ceilingDb, -40, 0);
-        if ((command == "length" || command == "fade") && score_.loop)
+        if (command == "loudness") {
+            score_.hasLoudness = true;
+            return headerNumber(w, score_.loudness, -40, -6);
+        }
+        if (command == "humanize") return humanize(w);
+        if ((command == "length" || command == "fade" || command == "lead") && score_.loop)
             return fail("a looping score has no '" + std::string(command) + "': it lasts as long as its song");
         if (command == "loop") {
             if (w.size() != 1) return fail("'loop' takes nothing after it");
-            if (score_.length > 0 || score_.fade > 0)
-                return fail("a looping score has no 'length' or 'fade': it lasts as long as its song");
+            if (score_.length > 0 || score_.fade > 0 || score_.lead > 0)
+                return fail("a looping score has no 'length', 'fade' or 'lead': it lasts as long as its song");
             score_.loop = true;
             return true;
         }
         if (command == "length") return headerNumber(w, score_.length, 0.1, 600);
         if (command == "fade") return headerNumber(w, score_.fade, 0, 60);
+        if (command == "lead") {
+            if (!score_.plays.empty()) return fail("'lead' must come before the first 'play'");
+            return headerNumber(w, score_.lead, 0, 10);
+        }
         if (command == "meter") return meter(w);
         if (command == "delay") return delay(w);
         if (command == "reverb") return reverb(w);
@@ -265,6 +277,13 @@ private:
         Delay& d = score_.delay;
         const Field table[] = {{"steps", &d.steps, 0.25, 64}, {"feedback", &d.feedback, 0, 0.95},
                                {"mix", &d.mix, 0, 2}, {"tone", &d.tone, 100, 20000}};
+        return fields(w.subspan(1), table);
+    }
+
+    bool humanize(std::span<std::string_view> w)
+    {
+        Humanize& h = score_.humanize;
+        const Field table[] = {{"time", &h.time, 0, 0.05}, {"level", &h.level, 0, 0.5}};
         return fields(w.subspan(1), table);
     }
 

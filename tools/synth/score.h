@@ -16,7 +16,7 @@ struct Ramp {
     double at(double u) const { return from + (to - from) * u; }
 };
 
-enum class InstrumentKind { Pulse, Saw, Triangle, Sine, Fm, Pluck, Kit };
+enum class InstrumentKind { Pulse, Saw, Triangle, Sine, Fm, Pluck, Kit, Noise };
 
 // The percussion sounds a kit plays, one grid lane each.
 enum class DrumLane { Kick, Snare, Hat, OpenHat, Clap, TomLow, TomHigh, Shaker, Crash, Rim };
@@ -50,6 +50,10 @@ struct Instrument {
     double length = 1.0;     // kit: decay-time factor
     double tremolo = 0.0;    // depth 0..1 of an amplitude wobble
     double trate = 6.0;      // Hz
+    double bend = 0.0;       // semitones the pitch glides by over `btime` from the note's start
+    double btime = 0.1;      // seconds
+    double focus = 0.3;      // noise: resonance 0..0.98 of the band-pass at the note's pitch
+    double lowpass = 0.0;    // Hz of a steep low-pass on the instrument's whole output; 0 is none
 };
 
 struct NoteEvent {
@@ -108,6 +112,13 @@ struct Reverb {
     double mix = 0.0;
 };
 
+// Small, repeatable departures from the grid, as a player's: each note starts up to `time`
+// seconds early or late and plays at its level times 1 +- `level`.
+struct Humanize {
+    double time = 0.0;
+    double level = 0.0;
+};
+
 struct Score {
     double tempo = 120.0;
     int beatsPerBar = 4;
@@ -116,10 +127,14 @@ struct Score {
     double tail = 2.0;     // seconds rendered after the last step when not looping
     double fade = 0.0;     // seconds of fade-out at the end when not looping
     bool loop = false;     // the end wraps into the start
+    double lead = 0.0;     // seconds of silence before the first step (not in a loop)
     double masterDb = 0.0; // gain before the soft clipper
-    double ceilingDb = -1.5;  // the final peak level
+    double ceilingDb = -1.5;  // the final peak level; with a loudness target, the most it may reach
+    bool hasLoudness = false;
+    double loudness = -16.0;  // LUFS the mastered track is scaled to, when hasLoudness
     Delay delay;
     Reverb reverb;
+    Humanize humanize;
     std::vector<Instrument> instruments;
     std::vector<Pattern> patterns;
     std::vector<Section> sections;

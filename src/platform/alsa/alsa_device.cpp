@@ -1,8 +1,13 @@
 // The ALSA sound device. Opens "default" for stereo float at the requested rate: first with the
-// smallest period the device allows, but not below about 5 ms, and a buffer of about 160 ms;
-// when the device refuses that, with its default period and buffer. Written non-blocking; the
-// audio thread waits on the device's poll descriptors together with the wake event.
-// Underruns are recovered from and counted; the stream restarts once its buffer is full again.
+// smallest period the device allows, but not below about 5 ms, and a buffer of about 40 ms;
+// when the device refuses that, with its default period and buffer. The low-latency buffer
+// grows when the audio core asks (setFillTarget), up to about 160 ms: the stream is set up
+// again with the longer buffer, which drops the little that was still queued. A longer buffer
+// is set up anew rather than filled in part, because a sound server's plugin takes the
+// buffer's length as its own stream's and, filled only in part, stops asking for data for
+// 50 ms at a time. Written non-blocking; the audio thread waits on the device's poll
+// descriptors together with the wake event. Underruns are recovered from and counted; the
+// stream restarts once its buffer is full again.
 #include "platform/alsa/alsa_device.h"
 
 #include <alsa/asoundlib.h>
@@ -23,7 +28,9 @@ namespace {
 struct AlsaStream : AudioStream {
     snd_pcm_t* pcm = nullptr;
     uint32_t periodFrames = 0;
-    uint32_t bufferFrames = 0;
+    uint32_t bufferFrames = 0;  // the buffer as set up now
+    uint32_t maxFrames = 0;     // the most it may grow to
+    bool adaptive = false;      // the low-latency set-up worked, so the buffer may grow
     uint32_t rate = 0;
     WakeEvent wake;
     std::vector<pollfd> fds;  // the device's descriptors, then the wake event's
@@ -53,7 +60,10 @@ void leaveRealtime()
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
 }
 
-bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& error)
+// Sets the hardware parameters: with `bufferFrames` 0 the device's defaults, else the smallest
+// period the device allows but not below 5 ms, and a buffer near `bufferFrames` of at least two
+// periods. Setting them prepares the stream anew.
+bool configure(snd_pcm_t* pcm, uint32_t rate, uint32_t bufferFrames, std::string& error)
 {
     snd_pcm_hw_params_t* hw;
     snd_pcm_hw_params_alloca(&hw);
@@ -63,17 +73,13 @@ bool configure(snd_pcm_t* pcm, uint32_t rate, bool lowLatency, std::string& erro
     if (err >= 0) err = snd_pcm_hw_params_set_channels(pcm, hw, 2);
     if (err >= 0) err = snd_pcm_hw_params_set_rate_resample(pcm, hw, 1);
     if (err >= 0) err = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0);
-    if (err >= 0 && lowLatency) {
+    if (err >= 0 && bufferFrames > 0) {
         snd_pcm_uframes_t smallest = 0;
         int dir = 0;
         err = snd_pcm_hw_params_get_period_size_min(hw, &smallest, &dir);
         snd_pcm_uframes_t period = std::max<snd_pcm_uframes_t>(smallest, rate / 200);
         if (err >= 0) err = snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, &dir);
-        // About 160 ms (32 periods of 5 ms): the device plays on from what is queued while a
-        // thread of the audio path cannot run, ours or a sound server's that passes the data
-        // on, so the buffer must outlast the longest such stop the game should survive
-        // (bench/README.md gives the stops measured). Small periods keep that queue topped up.
-        snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, rate * 160 / 1000);
+        snd_pcm_uframes_t buffer = std::max<snd_pcm_uframes_t>(period * 2, bufferFrames);
         if (err >= 0) err = snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer);
     }
     if (err >= 0) err = snd_pcm_hw_params(pcm, hw);
@@ -98,6 +104,29 @@ bool setSoftware(AlsaStream& s, std::string& error)
     return err >= 0;
 }
 
+// The sizes the device granted, and the descriptors to wait on (the wake event's last).
+bool takeParameters(AlsaStream& s)
+{
+    snd_pcm_uframes_t period = 0, buffer = 0;
+    snd_pcm_get_params(s.pcm, &buffer, &period);
+    s.periodFrames = uint32_t(period);
+    s.bufferFrames = uint32_t(buffer);
+    const int count = snd_pcm_poll_descriptors_count(s.pcm);
+    if (count <= 0) return false;
+    s.fds.resize(size_t(count) + 1);
+    snd_pcm_poll_descriptors(s.pcm, s.fds.data(), unsigned(count));
+    s.fds[size_t(count)] = {s.wake.fd, POLLIN, 0};
+    return true;
+}
+
+// About 40 ms to start with, and at most about 160 ms (32 periods of 5 ms). The device plays
+// on from what is queued while a thread of the audio path cannot run, ours or a sound server's
+// that passes the data on, so the largest buffer must outlast the longest such stop the game
+// should survive (bench/README.md gives the stops measured). The audio core asks for the
+// longer buffer when it finds the queue nearly empty; small periods keep the queue topped up.
+constexpr uint32_t initialBufferMs = 40;
+constexpr uint32_t largestBufferMs = 160;
+
 AudioStream* openDefault(uint32_t rate, std::string& error)
 {
     snd_lib_error_set_handler(quietAlsaErrors);
@@ -116,27 +145,22 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
     }
     auto* s = new AlsaStream;
     s->pcm = pcm;
+    s->rate = rate;
     std::string reason;
-    const bool configured = configure(pcm, rate, true, reason) || configure(pcm, rate, false, reason);
-    if (configured) {
-        snd_pcm_uframes_t period = 0, buffer = 0;
-        snd_pcm_get_params(pcm, &buffer, &period);
-        s->periodFrames = uint32_t(period);
-        s->bufferFrames = uint32_t(buffer);
-        s->rate = rate;
-    }
+    s->adaptive = configure(pcm, rate, rate * initialBufferMs / 1000, reason);
+    const bool configured = s->adaptive || configure(pcm, rate, 0, reason);
     if (!configured) {
         error = "ALSA \"default\" refuses stereo float at 48000 Hz: " + reason;
-    } else if (setSoftware(*s, error) && openWakeEvent(s->wake, error)) {
-        const int count = snd_pcm_poll_descriptors_count(pcm);
-        if (count > 0) {
-            s->fds.resize(size_t(count) + 1);
-            snd_pcm_poll_descriptors(pcm, s->fds.data(), unsigned(count));
-            s->fds[size_t(count)] = {s->wake.fd, POLLIN, 0};
-            s->staging.assign(size_t(s->bufferFrames) * 2, 0.0f);
+    } else if (openWakeEvent(s->wake, error)) {
+        // The granted sizes first: the software parameters are given in them.
+        if (!takeParameters(*s)) {
+            error = "ALSA \"default\": no descriptors to wait on";
+        } else if (setSoftware(*s, error)) {
+            s->maxFrames = s->adaptive ? std::max(s->bufferFrames, rate * largestBufferMs / 1000) : s->bufferFrames;
+            // Room for the largest buffer, so that growing allocates nothing on the audio thread.
+            s->staging.assign(size_t(s->maxFrames) * 2, 0.0f);
             return s;
         }
-        error = "ALSA \"default\": no descriptors to wait on";
     }
     closeWakeEvent(s->wake);
     snd_pcm_close(pcm);
@@ -144,7 +168,27 @@ AudioStream* openDefault(uint32_t rate, std::string& error)
     return nullptr;
 }
 
-uint32_t bufferFrames(AudioStream* stream) { return own(stream)->bufferFrames; }
+// The most the audio core may keep queued: the largest buffer this stream may grow to.
+uint32_t bufferFrames(AudioStream* stream) { return own(stream)->maxFrames; }
+uint32_t periodFrames(AudioStream* stream) { return own(stream)->periodFrames; }
+
+// Called before the stream starts and then on the audio thread only. A longer buffer than the
+// one set up is set up anew (what was queued is dropped, and the stream starts again once the
+// new buffer is full); a device that refuses it keeps the one it had.
+uint32_t setFillTarget(AudioStream* stream, uint32_t frames)
+{
+    AlsaStream* s = own(stream);
+    frames = std::clamp(frames, 2 * s->periodFrames, s->maxFrames);
+    if (!s->adaptive || frames <= s->bufferFrames) return s->bufferFrames;
+    const uint32_t previous = s->bufferFrames;
+    snd_pcm_drop(s->pcm);
+    std::string ignored;
+    if (!configure(s->pcm, s->rate, frames, ignored)) configure(s->pcm, s->rate, previous, ignored);
+    takeParameters(*s);
+    s->bufferFrames = std::min(s->bufferFrames, s->maxFrames);
+    setSoftware(*s, ignored);
+    return s->bufferFrames;
+}
 
 // Prepared by its parameters already (preparing again would make the pulse plugin build its
 // server stream anew); it starts when the first full buffer is written.
@@ -248,7 +292,7 @@ void closeStream(AudioStream* stream)
 
 extern const AudioDeviceOps alsaAudioDevice = {
     "alsa", openDefault, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, enterRealtime, leaveRealtime,
+    closeStream, enterRealtime, leaveRealtime, periodFrames, alsaDelayFrames, setFillTarget,
 };
 
 uint64_t alsaUnderruns(AudioStream* s) { return s ? own(s)->underruns.load(std::memory_order_relaxed) : 0; }

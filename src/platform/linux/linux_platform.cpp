@@ -1,7 +1,7 @@
 // The Linux platform: the one place where the import table is filled with the Linux
 // back-ends. SDL2 for the window, GL context, keys and presentation; POSIX for debug output,
-// the ring's double mapping and the priority lock; ALSA "default" with the clock-paced null
-// device as its fall-back; mpg123 for decoding.
+// syncing to disk, the ring's double mapping and the priority lock; ALSA "default" with the
+// clock-paced null device as its fall-back; mpg123 for decoding.
 #include "platform/linux.h"
 
 #include "platform/alsa/alsa_device.h"
@@ -26,6 +26,7 @@ void installPosixServices()
 {
     platform.debugOutput = posixDebugOutput;
     platform.debugBreak = posixDebugBreak;
+    platform.syncToDisk = posixSyncToDisk;
     platform.priorityLock = &posixPriorityLock;
 }
 

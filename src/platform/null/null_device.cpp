@@ -57,6 +57,7 @@ AudioStream* openStream(uint32_t framesPerSecond, std::string& error)
 }
 
 uint32_t bufferFrames(AudioStream* stream) { return own(stream)->bufferFrames; }
+uint32_t periodFrames(AudioStream* stream) { return own(stream)->periodFrames; }
 
 void start(AudioStream* stream)
 {
@@ -151,5 +152,5 @@ void closeStream(AudioStream* stream)
 
 extern const AudioDeviceOps nullAudioDevice = {
     "null", openStream, bufferFrames, start, stop, wait, wake, padding, getBuffer, releaseBuffer,
-    closeStream, nullptr, nullptr,
+    closeStream, nullptr, nullptr, periodFrames,
 };

@@ -1,6 +1,6 @@
 // SDL2 back-end of the display entries: the full-screen window with its GL 4.5 core context,
-// message draining, the client size, the key query with its press latch, presentation and the
-// end of the process.
+// message draining, the client size, the key query with its press latch, presentation, the end
+// of the process, and the loss of the display.
 #include "platform/sdl/sdl_display.h"
 
 #include <SDL.h>
@@ -8,10 +8,14 @@
 #include <dlfcn.h>
 
 #include "platform/gl.h"
+#include "platform/platform.h"
 #include "platform/sdl/x11_full_screen.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <unistd.h>
 
@@ -157,6 +161,72 @@ bool showFullScreen(std::string& error)
     return false;
 }
 
+// An environment variable's value as it may stand in a message: at most about 80 bytes, no
+// control bytes.
+std::string quotedValue(const char* value)
+{
+    std::string text;
+    for (const char* p = value; *p && text.size() < 80; ++p)
+        text.push_back(static_cast<unsigned char>(*p) < 0x20 ? '?' : *p);
+    if (std::strlen(value) > text.size()) text += "...";
+    return "\"" + text + "\"";
+}
+
+// Why no display opened, from what the environment names: SDL's own reason says only which
+// driver it tried last.
+std::string missingDisplayReason()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11;
+    const bool hasWayland = wayland && *wayland;
+    if (!hasX11 && !hasWayland)
+        return "neither DISPLAY nor WAYLAND_DISPLAY is set, so there is no desktop to show the game on";
+    std::string reason;
+    if (hasX11) reason = "no X server answers at DISPLAY=" + quotedValue(x11);
+    if (hasWayland)
+        reason += std::string(reason.empty() ? "" : ", and ") + "no Wayland compositor answers at WAYLAND_DISPLAY=" +
+                  quotedValue(wayland);
+    return reason;
+}
+
+// Left to itself SDL tries each of its video drivers in turn, down to ones that draw where
+// nobody sees them, and a driver tried for nothing may print lines of its own (libwayland's
+// without a runtime folder). Unless SDL_VIDEODRIVER chooses, SDL is pointed at the window
+// systems that the environment names, in SDL's own order; empty when it names none.
+std::string driversFromEnvironment()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11;
+    const bool hasWayland = wayland && *wayland;
+    if (hasX11 && hasWayland) return "x11,wayland";
+    return hasX11 ? "x11" : hasWayland ? "wayland" : "";
+}
+
+// SDL's drivers that draw where nobody sees them, and which it falls back to when no real
+// display opens: used only when SDL_VIDEODRIVER names them.
+bool unseenDriverNotAskedFor(const char* driver)
+{
+    if (!driver) return false;
+    if (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0 && strcasecmp(driver, "evdev") != 0)
+        return false;
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    return !asked || !strcasestr(asked, driver);
+}
+
+// The X server went away: the program stops its threads and ends (platform.displayLost), or,
+// when it set nothing, the process ends here with the same line.
+void lostX11Display(const char* displayName)
+{
+    const std::string reason = std::string("lost the connection to the display ") + quotedValue(displayName) +
+                               ": the X server has gone away";
+    if (platform.displayLost) platform.displayLost(reason);
+    std::fprintf(stderr, "korvantide: %s\n", reason.c_str());
+    std::fflush(stderr);
+    _exit(1);
+}
+
 // Completes a requested map: SDL_ShowWindow returns at once when the window is mapped by now,
 // else it waits for the map; either way SDL then counts the window as shown.
 void finishShowing()
@@ -176,9 +246,20 @@ bool sdlOpenDisplay(std::string& error)
     // the X server, which the driver's loading overlaps.
     const bool eventsReady = SDL_Init(SDL_INIT_EVENTS) == 0;
     std::thread warming(warmGlDriver);
-    const bool initialised = eventsReady && SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!initialised) error = std::string("cannot open the display: ") + SDL_GetError();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const std::string drivers = chosen && *chosen ? std::string() : driversFromEnvironment();
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    const bool nothingToTry = !(chosen && *chosen) && drivers.empty();
+    bool initialised = eventsReady && !nothingToTry && SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (nothingToTry) error = "cannot open the display: " + missingDisplayReason();
+    else if (!initialised) error = "cannot open the display: " + missingDisplayReason() + " (SDL: " + SDL_GetError() + ")";
+    if (initialised && unseenDriverNotAskedFor(SDL_GetCurrentVideoDriver())) {
+        error = "cannot open the display: " + missingDisplayReason();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        initialised = false;
+    }
     if (initialised) {
+        onX11ConnectionLost(lostX11Display);
         window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
         if (!window) error = std::string("cannot open a full-screen window: ") + SDL_GetError();

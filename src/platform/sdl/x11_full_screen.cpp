@@ -1,14 +1,25 @@
 // The EWMH way for a client to start full screen: the state property, set before the window is
-// mapped (a request sent after mapping would need the window manager's answer); and the map
-// itself, requested without the wait for it that SDL_ShowWindow makes.
+// mapped (a request sent after mapping would need the window manager's answer); the map
+// itself, requested without the wait for it that SDL_ShowWindow makes; and the handler for a
+// connection to the X server that breaks.
 #include "platform/sdl/x11_full_screen.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 namespace {
+void (*connectionLost)(const char* displayName) = nullptr;
+
+// Xlib calls this once the connection is gone; returning would make Xlib call exit().
+int handleIoError(Display* display)
+{
+    if (connectionLost) connectionLost(display ? DisplayString(display) : "");
+    _exit(1);
+}
+
 bool x11Info(SDL_Window* window, SDL_SysWMinfo& info)
 {
     SDL_VERSION(&info.version);
@@ -36,4 +47,10 @@ bool requestMapping(SDL_Window* window)
     XMapRaised(info.info.x11.display, info.info.x11.window);
     XFlush(info.info.x11.display);
     return true;
+}
+
+void onX11ConnectionLost(void (*lost)(const char* displayName))
+{
+    connectionLost = lost;
+    XSetIOErrorHandler(handleIoError);
 }
