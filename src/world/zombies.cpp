@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/timing.h"
 #include "render/assets.h"
@@ -112,6 +113,14 @@ void Zombie::takeDamage(int32_t amount)
     corpse->mirrorX = mirrorX;
     corpse->pivot = pivot;
     corpse->size.y = size.y;
+    // The corpse keeps the variant's colours, and its own fall when its picture has one.
+    corpse->gamma = gamma;
+    corpse->gain = gain;
+    corpse->saturation = saturation;
+    corpse->tintR = tintR;
+    corpse->tintG = tintG;
+    corpse->tintB = tintB;
+    if (!imageKey.empty()) corpse->useFramesOf(imageKey);
     queueAdd(worldRegistry, std::move(corpse));
     ++worldStats.zombiesKilled;
 }
@@ -126,6 +135,19 @@ ZombieDead::ZombieDead()
     texture = deathFrames[0];
     pivot = {0.5, 0.0};
     size = {2.0 * aspectOf(texture), 2.0};
+}
+
+void ZombieDead::useFramesOf(std::string_view zombieImageKey)
+{
+    std::array<Texture2D, 4> frames{};
+    for (int i = 0; i < 4; ++i) {
+        const Texture2D* image = findImage(std::string(zombieImageKey) + "Death" + std::to_string(i));
+        if (!image) return;
+        frames[i] = *image;
+    }
+    deathFrames = frames;
+    texture = deathFrames[frame()];
+    size.x = size.y * aspectOf(texture);
 }
 
 int ZombieDead::frame() const

@@ -2,6 +2,7 @@
 // over in four frames where a zombie died.
 #pragma once
 #include <array>
+#include <string_view>
 
 #include "base/timer.h"
 #include "world/walkers.h"
@@ -46,6 +47,9 @@ public:
     Vec2 framePosition() const;
 
     ZombieDead();
+    // Falls in the frames "<key>Death0" to "<key>Death3" of a zombie picture, when all four
+    // exist; otherwise keeps the plain zombie's frames.
+    void useFramesOf(std::string_view zombieImageKey);
     // Advances the fall by frameRate frames per second until frame 3, sinking each frame
     // deeper in the depth order.
     void update() override;
