@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/effects.h"
 #include "base/timing.h"
 #include "render/assets.h"
 #include "render/sprite_renderer.h"
@@ -99,6 +100,7 @@ void Zombie::takeDamage(int32_t amount)
     if (!invulnerableTimer.running) {
         health -= amount;
         invulnerableTimer.start();
+        if (health >= 0 && amount > 0) playEffect(SoundEffect::ZombieHurt);
     }
     if (health >= 0) return;
 
@@ -114,6 +116,7 @@ void Zombie::takeDamage(int32_t amount)
     corpse->size.y = size.y;
     queueAdd(worldRegistry, std::move(corpse));
     ++worldStats.zombiesKilled;
+    playEffect(SoundEffect::ZombieFalls);
 }
 
 ZombieDead::ZombieDead()
