@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "audio/effects.h"
 #include "base/random.h"
 #include "base/timing.h"
 #include "data/content_tables.h"
@@ -169,4 +170,5 @@ void Arena::spawnZombie(const Rect& rect)
     queueAdd(worldRegistry, std::move(object));
     zombies.push_back(zombie);
     ++worldStats.zombiesSpawned;
+    playEffect(SoundEffect::ZombieGroan);
 }

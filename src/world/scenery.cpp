@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/effects.h"
 #include "base/portable_math.h"
 #include "base/timing.h"
 
 void ResortSign::update()
 {
+    const double before = signTime;
     signTime += frameDelta;
+    // The creak starts in the step whose time span takes in the start of the tip, the first
+    // step in which the sign leans (a tip that starts at 0 sounds in the first step).
+    if (before <= tipStart && tipStart < signTime) playEffect(SoundEffect::SignTips);
     double f = std::clamp((signTime - tipStart) / (tipEnd - tipStart), 0.0, 1.0);
     tilt = tiltFrom + (tiltTo - tiltFrom) * f;
 }

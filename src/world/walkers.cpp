@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "audio/effects.h"
 #include "base/keys.h"
 #include "base/portable_math.h"
 #include "base/timing.h"
@@ -79,7 +80,10 @@ void Walker::takeDamage(int32_t amount)
     if (invulnerableTimer.running) return;
     health -= amount;
     invulnerableTimer.start();
-    if (typeId() == TypeId::Player && amount > 0) ++worldStats.playerHits;
+    if (typeId() == TypeId::Player && amount > 0) {
+        ++worldStats.playerHits;
+        playEffect(SoundEffect::PlayerHurt);
+    }
 }
 
 Player::Player()
@@ -178,6 +182,7 @@ void Player::update()
                 heldWeapon.reset();
                 texture = unarmedTexture;
                 ++worldStats.weaponsBroken;
+                playEffect(SoundEffect::WeaponBreaks);
             }
             return;
         }
@@ -188,6 +193,7 @@ void Player::update()
             queueAdd(worldRegistry, std::unique_ptr<Object>(heldWeapon.release()));
             texture = unarmedTexture;
             ++worldStats.weaponsDropped;
+            playEffect(SoundEffect::WeaponDropped);
         }
     }
 
@@ -214,6 +220,7 @@ void Player::update()
         texture = armedTexture;
         holdPose();
         ++worldStats.weaponsPicked;
+        playEffect(SoundEffect::WeaponPickedUp);
     } else {
         nearest->highlighted = true;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "audio/effects.h"
 #include "base/portable_math.h"
 #include "base/timing.h"
 #include "world/walkers.h"
@@ -41,6 +42,10 @@ void Weapon::draw()
 
 void Weapon::attack(Vec2 /*ownerPosition*/, Vec2 point, bool /*mirrored*/)
 {
+    playEffect(SoundEffect::Swing);
+    // A blow that lands on a zombie still invulnerable from an earlier one connects all the
+    // same, so it sounds like a hit; only the zombie's own cry depends on the damage.
+    bool hit = false;
     forEachOfKind(worldRegistry, TypeId::Zombie, [&](Object& zombie) {
         // Distance from the point to the zombie's box, 0 inside it.
         const Rect b = zombie.bounds();
@@ -48,8 +53,12 @@ void Weapon::attack(Vec2 /*ownerPosition*/, Vec2 point, bool /*mirrored*/)
         const double hh = (b.maxY - b.minY) * 0.5;
         const double dx = std::max(std::abs(point.x - (b.minX + hw)) - hw, 0.0);
         const double dy = std::max(std::abs(point.y - (b.minY + hh)) - hh, 0.0);
-        if (collisionRadius * collisionRadius > dx * dx + dy * dy) hurt(zombie, damage);
+        if (collisionRadius * collisionRadius > dx * dx + dy * dy) {
+            hurt(zombie, damage);
+            hit = true;
+        }
     });
+    if (hit) playEffect(SoundEffect::SwingHit);
 }
 
 Flamingo::Flamingo()
@@ -85,6 +94,7 @@ void RangedWeapon::attack(Vec2 ownerPosition, Vec2 point, bool mirrored)
     if (mirrored) p.velocity.x = -p.velocity.x;
     queueAdd(worldRegistry, std::move(projectile));
     ++worldStats.projectilesThrown;
+    playEffect(SoundEffect::PineappleThrown);
 }
 
 Pineapple::Pineapple()
@@ -113,6 +123,7 @@ void Projectile::update()
     // Below the thrower's feet it has hit the ground.
     if (position.y < groundY) {
         queueDelete(worldRegistry, this);
+        playEffect(SoundEffect::PineappleLands);
         return;
     }
     // Every zombie it touches in this step is hit, then it is gone (also when the blow lands
@@ -128,6 +139,9 @@ void Projectile::update()
         hit = true;
         hurtAny = hurtAny || walker.health != before;
     });
-    if (hit) queueDelete(worldRegistry, this);
+    if (hit) {
+        queueDelete(worldRegistry, this);
+        playEffect(SoundEffect::PineappleHits);
+    }
     if (hurtAny) ++worldStats.projectilesHit;
 }

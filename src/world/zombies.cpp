@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "audio/effects.h"
 #include "base/timing.h"
 #include "render/assets.h"
 #include "render/sprite_renderer.h"
@@ -100,6 +101,7 @@ void Zombie::takeDamage(int32_t amount)
     if (!invulnerableTimer.running) {
         health -= amount;
         invulnerableTimer.start();
+        if (health >= 0 && amount > 0) playEffect(SoundEffect::ZombieHurt);
     }
     if (health >= 0) return;
 
@@ -123,6 +125,7 @@ void Zombie::takeDamage(int32_t amount)
     if (!imageKey.empty()) corpse->useFramesOf(imageKey);
     queueAdd(worldRegistry, std::move(corpse));
     ++worldStats.zombiesKilled;
+    playEffect(SoundEffect::ZombieFalls);
 }
 
 ZombieDead::ZombieDead()

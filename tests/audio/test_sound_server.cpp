@@ -1,15 +1,22 @@
 // The real audio path: a private PulseAudio server with a null sink, the game's output through
 // ALSA "default" (which the pulse plugin leads to that server), and a recorder on the sink's
 // monitor. The recording must be the mixed music, frame for frame, without a gap; an effect
-// asked for at a step must arrive whole, where it was placed, within the device's latency.
-// Skips when no sound server can be started here.
+// asked for at a step must arrive whole, where it was placed, within the device's latency; and
+// a swing in the world must be heard, by the clock of this process, within the device's latency
+// of the step in which the player swung. Skips when no sound server can be started here.
 #include "audio/audio_output.h"
 #include "audio/effects.h"
 #include "audio/music.h"
 #include "platform/alsa/alsa_device.h"
 #include "platform/linux.h"
 #include "platform/platform.h"
+#include "base/keys.h"
+#include "base/timing.h"
 #include "recorded_music.h"
+#include "world/walkers.h"
+#include "world/weapons.h"
+#include "world/world_registry.h"
+#include "world/world_step.h"
 
 #include <gtest/gtest.h>
 
@@ -17,9 +24,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <limits>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -51,6 +64,76 @@ pid_t spawn(std::vector<std::string> args)
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
     return pid;
 }
+
+double secondsNow()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Reads the sink's monitor raw through parec while it plays, noting when each block arrived.
+// A frame has sounded by the time it arrives, so start = the least of (arrival - frames up to
+// the block's end / rate) over all blocks is when frame 0 sounded, as late as the promptest
+// block allows; frame k sounded at start + k / rate. A reader delayed now and then only
+// leaves the estimate to the blocks that came at once.
+struct TimedRecorder {
+    pid_t pid = -1;
+    int pipeFd = -1;
+    std::thread reader;
+    std::vector<float> samples;  // interleaved stereo
+    double start = std::numeric_limits<double>::infinity();
+
+    bool begin()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        char* argv[] = {const_cast<char*>("parec"), const_cast<char*>("--device=korvantide.monitor"),
+                        const_cast<char*>("--rate=48000"), const_cast<char*>("--channels=2"),
+                        const_cast<char*>("--format=float32le"), const_cast<char*>("--latency-msec=5"), nullptr};
+        const bool spawned = posix_spawnp(&pid, "parec", &actions, nullptr, argv, environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (!spawned) {
+            close(fds[0]);
+            pid = -1;
+            return false;
+        }
+        pipeFd = fds[0];
+        reader = std::thread([this] {
+            std::vector<char> bytes;
+            char block[16384];
+            ssize_t n;
+            while ((n = read(pipeFd, block, sizeof block)) > 0) {
+                const double arrival = secondsNow();
+                bytes.insert(bytes.end(), block, block + n);
+                const double frames = double(bytes.size() / 8);
+                start = std::min(start, arrival - frames / 48000.0);
+            }
+            samples.resize(bytes.size() / 4);
+            std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        });
+        return true;
+    }
+
+    void end()
+    {
+        if (pid > 0) {
+            kill(pid, SIGINT);
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        if (reader.joinable()) reader.join();
+        if (pipeFd >= 0) close(pipeFd);
+        pipeFd = -1;
+    }
+
+    ~TimedRecorder() { end(); }
+};
 
 void sleepUntil(timespec& next, long addNanoseconds)
 {
@@ -252,6 +335,90 @@ TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
     }
     RecordProperty("worstEffectLatencyMs", int(std::lround(worst)));
     RecordProperty("fillTargetFrames", int(audioOutput.deviceBufferBytes.load() / 8));
+}
+
+TEST_F(SoundServer, ASwingInTheWorldIsHeardWithinTheDeviceLatencyOfItsStep)
+{
+    TimedRecorder recording;
+    ASSERT_TRUE(recording.begin()) << "cannot start parec";
+
+    platform = headlessPlatform();
+    installPosixServices();
+    installAudioBackends();
+    startAudio();
+    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
+
+    // The swing's sound: 50 ms whose every frame is distinct and none silent; the world's other
+    // sounds stay unloaded, and no music plays, so the first sound after silence is a swing.
+    constexpr uint32_t effectFrames = 2400;
+    std::vector<int16_t> samples(effectFrames);
+    for (uint32_t i = 0; i < effectFrames; ++i) samples[i] = int16_t(2000 + 11 * i);
+    const Sound savedSwing = effectSounds[size_t(SoundEffect::Swing)];
+    effectSounds[size_t(SoundEffect::Swing)] = Sound{samples.data(), effectFrames, 0, false};
+    const float volume = effectVolume(SoundEffect::Swing);
+    musicSelection = MusicSelection::None;
+    effectMixer = EffectMixer{};
+
+    // A player holding a flamingo, alone on the beach.
+    clearWorld(worldRegistry);
+    keyStates.clear();
+    auto player = std::make_unique<Player>();
+    player->heldWeapon = std::make_unique<Flamingo>();
+    queueAdd(worldRegistry, std::move(player));
+    commitPending(worldRegistry);
+
+    // The game screen's steps, as the frame loop runs them: keys, the world's step, the keys'
+    // ageing, the feed. After the lead-in in which the server starts the stream, X is pressed
+    // every half second (the flamingo's cooldown is 0.4 s, so each press swings).
+    std::vector<double> swungAt;
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    frameDelta = 1.0 / 60.0;
+    for (int step = 0; step < 150 + 8 * 30; ++step) {
+        const bool press = step >= 150 && step % 30 == 0;
+        if (press) {
+            keyStates[Key::X] = Pressed;
+            swungAt.push_back(secondsNow());
+        }
+        stepWorld(worldRegistry);
+        ageKeyStates();
+        feedMusic();
+        sleepUntil(next, 1000000000L / 60);
+    }
+    const uint32_t queueFrames = (audioOutput.deviceBufferBytes.load() + audioOutput.periodBytes) / 8;
+    stopAudio();
+    clearWorld(worldRegistry);
+    keyStates.clear();
+    effectSounds[size_t(SoundEffect::Swing)] = savedSwing;
+    sleepUntil(next, 300000000L);
+    recording.end();
+
+    const std::vector<float>& recorded = recording.samples;
+    ASSERT_FALSE(recorded.empty()) << "nothing recorded";
+    std::vector<double> heardAt;
+    for (size_t f = 0; f < recorded.size() / 2;) {
+        if (recorded[2 * f] == 0.0f) {
+            ++f;
+            continue;
+        }
+        heardAt.push_back(recording.start + double(f) / 48000.0);
+        ASSERT_NEAR(recorded[2 * f], float(samples[0]) / 32768.0f * volume, 1e-6f)
+            << "swing " << heardAt.size() << " does not start with its first frame";
+        f += effectFrames;
+    }
+    ASSERT_EQ(heardAt.size(), swungAt.size());
+    // What the device holds at most and a sound server's own 10 ms; the queue may have grown
+    // on a loaded machine, and is taken as it ended.
+    const double allowedMs = queueFrames / 48.0 + 10.0;
+    double worst = 0.0;
+    for (size_t k = 0; k < swungAt.size(); ++k) {
+        const double ms = (heardAt[k] - swungAt[k]) * 1000.0;
+        EXPECT_GT(ms, 0.0) << "swing " << k << " was heard before its step";
+        EXPECT_LE(ms, allowedMs) << "swing " << k;
+        worst = std::max(worst, ms);
+    }
+    RecordProperty("worstSwingLatencyMs", int(std::lround(worst)));
+    RecordProperty("allowedMs", int(std::lround(allowedMs)));
 }
 
 } // namespace
