@@ -1,23 +1,34 @@
-// The whole presentation end to end: the real loop, screens, renderer, assets and music in a
-// real GL context, with a virtual clock (one 1/60 s step per presented frame) and scripted keys
-// through the platform table, so it plays in seconds. Each run is a child process, as the
-// program ends the process itself; the child reports screen switches, probes of the pictures and
-// its end through a pipe.
+// The whole presentation end to end: the real loop, screens, renderer, assets, music and the
+// data folder's recorded game in a real GL context, with a virtual clock (one 1/60 s step per
+// presented frame) and scripted keys through the platform table, so it plays faster than real
+// time. Each run is a child process, as the program ends the process itself; the child reports
+// screen switches, the world digest of every game step, probes of the pictures and its end
+// through a pipe. The window is shrunk to 640 x 360 (every screen keeps 16:9, so the game plays
+// the same), which keeps the llvmpipe drawing of some nine thousand frames short; with
+// KORVANTIDE_SCREENSHOT_DIR set it keeps the display's size and the probes are saved as PNGs.
+#include "app/recording.h"
 #include "app/shell.h"
 #include "base/keys.h"
+#include "data/json5_reader.h"
+#include "data/json_value.h"
 #include "platform/linux.h"
 #include "platform/platform.h"
 #include "render/assets.h"
 #include "render/text.h"
 #include "screens/screen.h"
+#include "world/world_digest.h"
+#include "world/world_registry.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <epoxy/gl.h>
 #include <stb/stb_image_write.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,12 +46,18 @@ struct Script {
     int switchToPauseAt = -1;           // the pause screen is reachable only by a test
 };
 
+// The drawable the children draw into, unless screenshots are taken at the display's size.
+constexpr int smallWidth = 640, smallHeight = 360;
+
+bool takingScreenshots() { return std::getenv("KORVANTIDE_SCREENSHOT_DIR") != nullptr; }
+
 FILE* report = nullptr;
 Script script;
 int pass = 0;  // frames presented so far; with the virtual clock, pass p runs step p
 int64_t virtualNanoseconds = 0;
 void (*realPresent)() = nullptr;
-int lastScreen = -2;
+bool (*realOpenDisplay)(std::string&) = nullptr;
+int lastScreen = -2;  // the screen current at the last present, so when this pass began
 
 int currentScreenId()
 {
@@ -58,9 +75,10 @@ bool scriptedKeys(int32_t key)
 }
 
 // Counts of near-white and near-black pixels in a box (x, y from the bottom-left, in pixels):
-// letters are light with a dark outline, so text shows as both.
+// letters are light with a dark outline, so text shows as both. In the small drawable the
+// outline is thinner than a pixel and the filtered letters show as a light, warm fill only.
 struct Tones {
-    int light = 0, dark = 0, clear = 0, total = 0;
+    int light = 0, dark = 0, fill = 0, clear = 0, total = 0;
 };
 
 Tones tonesIn(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int w, int h)
@@ -72,6 +90,7 @@ Tones tonesIn(const std::vector<uint8_t>& rgba, int width, int x0, int y0, int w
             ++t.total;
             if (p[0] > 215 && p[1] > 215 && p[2] > 200) ++t.light;
             if (p[0] < 70 && p[1] < 70 && p[2] < 80) ++t.dark;
+            if (p[0] > 200 && p[1] > 190) ++t.fill;
             // The clear colour (0.1, 0.2, 0.3) shows where nothing was drawn.
             if (std::abs(p[0] - 26) < 3 && std::abs(p[1] - 51) < 3 && std::abs(p[2] - 77) < 3) ++t.clear;
         }
@@ -108,8 +127,8 @@ void probe(const std::string& name)
         if (name != t.screen) continue;
         const Tones box = tonesIn(rgba, width, px(t.x - t.halfWidth), py(t.y - t.halfHeight),
                                   int(2 * t.halfWidth * unit), int(2 * t.halfHeight * unit));
-        std::fprintf(report, "text %s light %d dark %d of %d\n", name.c_str(), box.light, box.dark,
-                     box.total);
+        std::fprintf(report, "text %s light %d dark %d fill %d of %d\n", name.c_str(), box.light, box.dark,
+                     box.fill, box.total);
     }
     if (const char* dir = std::getenv("KORVANTIDE_SCREENSHOT_DIR")) {
         const std::string path = std::string(dir) + "/" + name + ".png";
@@ -119,8 +138,23 @@ void probe(const std::string& name)
     std::fflush(report);
 }
 
+// The real full-screen window, shrunk to the small drawable. Without a window manager (Xvfb)
+// nothing resizes it back; the loop picks up the new size from the client size.
+bool openSmallDisplay(std::string& error)
+{
+    if (!realOpenDisplay(error)) return false;
+    SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), smallWidth, smallHeight);
+    return true;
+}
+
 void scriptedPresent()
 {
+    if (lastScreen == Game) {
+        // The game screen was current when this pass began: its step has just run, and the
+        // playback counter has counted it.
+        std::fprintf(report, "digest %lld %s\n", (long long)frameCounter - 1,
+                     digestHex(worldDigest(worldRegistry)).c_str());
+    }
     if (pass == 1) {
         // Assets are loaded by now: every image the code names, and every letter, has a texture.
         for (std::string_view key : codeImageKeys) {
@@ -160,7 +194,16 @@ void reportEnd(int status)
         std::fprintf(report, "error no data folder\n");
         _exit(3);
     }
+    // The program reads its recording during static initialisation, from the working directory
+    // the test was started in; read it again as start-up does, from the data folder.
+    recording = loadRecording();
+    frameCounter = 0;
+    playbackCursor = 0;
     installLinuxPlatform();
+    if (!takingScreenshots()) {
+        realOpenDisplay = platform.openDisplay;
+        platform.openDisplay = openSmallDisplay;
+    }
     realPresent = platform.present;
     platform.present = scriptedPresent;
     platform.clockNanoseconds = virtualClock;
@@ -177,6 +220,8 @@ void reportEnd(int status)
 struct ChildRun {
     int exitStatus = -1;
     std::vector<std::pair<int, int>> switches;  // (pass, screen id)
+    std::vector<std::string> digests;           // index = game step
+    std::vector<std::string> errors;
     std::map<std::string, std::string> lines;    // first word + name -> rest
     std::vector<std::string> missing;
     std::string endLine;
@@ -203,6 +248,14 @@ ChildRun runPresentation(const Script& childScript)
             int p, id;
             line >> p >> id;
             run.switches.emplace_back(p, id);
+        } else if (word == "digest") {
+            long long step = -1;
+            std::string hex;
+            line >> step >> hex;
+            if (step != (long long)run.digests.size()) run.errors.push_back("digest out of turn: " + std::string(buffer));
+            run.digests.push_back(hex);
+        } else if (word == "error") {
+            run.errors.emplace_back(buffer);
         } else if (word == "missing") {
             run.missing.emplace_back(buffer);
         } else if (word == "end" || word == "return") {
@@ -227,8 +280,12 @@ void expectText(const ChildRun& run, const std::string& screen)
 {
     auto found = run.lines.find("text " + screen);
     ASSERT_NE(found, run.lines.end()) << "no text probe of " << screen;
-    int light = 0, dark = 0, total = 0;
-    std::sscanf(found->second.c_str(), " light %d dark %d of %d", &light, &dark, &total);
+    int light = 0, dark = 0, fill = 0, total = 0;
+    std::sscanf(found->second.c_str(), " light %d dark %d fill %d of %d", &light, &dark, &fill, &total);
+    if (!takingScreenshots()) {
+        EXPECT_GT(fill, total / 100) << screen << ": no letter fill where its text stands";
+        return;
+    }
     EXPECT_GT(light, total / 100) << screen << ": no light letter fill where its text stands";
     EXPECT_GT(dark, total / 100) << screen << ": no dark letter outline where its text stands";
 }
@@ -239,40 +296,105 @@ void expectCovered(const ChildRun& run, const std::string& screen)
     ASSERT_NE(found, run.lines.end()) << "no probe of " << screen;
     int width = 0, height = 0, clear = 0, total = 0;
     std::sscanf(found->second.c_str(), " %d %d clear %d of %d", &width, &height, &clear, &total);
-    EXPECT_EQ(width, 1920);
-    EXPECT_EQ(height, 1080);
+    EXPECT_EQ(width, takingScreenshots() ? 1920 : smallWidth);
+    EXPECT_EQ(height, takingScreenshots() ? 1080 : smallHeight);
     // The background covers the window: the clear colour shows nowhere.
     EXPECT_LT(clear, total / 1000) << screen;
 }
 
+// The headless run of the data folder's recording (korvantide-lab play --trace): the world's
+// digest after every step, and the closing line that says how the game ended.
+struct HeadlessRun {
+    std::vector<std::string> digests;  // index = step
+    std::string end;
+};
+
+HeadlessRun runHeadless()
+{
+    HeadlessRun run;
+    const std::string out = testing::TempDir() + "presentation_trace_" + std::to_string(getpid()) + ".txt";
+    const std::string command = std::string("cd '") + KORVANTIDE_DATA_DIR + "' && '" + KORVANTIDE_LAB +
+                                "' play recording.json5 --trace >'" + out + "' 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("step ", 0) == 0) run.digests.push_back(line.substr(line.rfind(' ') + 1));
+        if (line.rfind("end: ", 0) == 0) run.end = line;
+    }
+    if (status != 0) run.end = "the lab failed with status " + std::to_string(status);
+    std::remove(out.c_str());
+    return run;
+}
+
+// Pictures of the replayed game, by game step (README's screens; probed in every run).
+const std::map<int, std::string> gameShots = {
+    {470, "game_first_wave"}, {510, "game_pineapple"}, {590, "game_corpse"},
+    {720, "game_scripted_wave"}, {5850, "game_hearts_low"},
+};
+
 } // namespace
 
-// Loading 5.5 s, the intro skipped with X after 10 s, the menu's 8 s, the replayed game (an
-// empty recording ends it in its first step), game over and credits: every switch in its step.
-TEST(Presentation, PlaysEveryScreenInTurnAndEnds)
+// The whole presentation with the shipped recording: loading 5.5 s, the intro skipped with X
+// after 10 s, the menu's 8 s, the recorded game to the player's death, game over and credits,
+// every switch in its step. The game screen gives way to game over in the step of the death,
+// the step the headless run dies in, and the world's digest after every game step is the
+// headless run's.
+TEST(Presentation, PlaysTheRecordedGameFromLoadingToCredits)
 {
     if (!haveDisplay()) GTEST_SKIP() << "no display (run under Xvfb)";
+    const JsonValue summary = loadJsonFile(std::string(KORVANTIDE_DATA_DIR) + "/recording_summary.json5");
+    const JsonValue* death = summary.find("deathStep");
+    ASSERT_TRUE(death && death->kind == JsonInt && death->intValue >= 0)
+        << "recording_summary.json5 gives no step of the player's death";
+    const int deathStep = int(death->intValue);
+    const HeadlessRun headless = runHeadless();
+    ASSERT_EQ(headless.end, "end: died at step " + std::to_string(deathStep));
+
+    // The menu switches to the game in pass 1413 (its 482nd update); game step s runs in pass
+    // 1414 + s, and the step of the death switches to game over.
+    constexpr int firstGamePass = 1414;
+    const int gameOverPass = firstGamePass + deathStep;
+    // Game over is entered by the game's update, so its first update runs in the next pass.
+    const int creditsPass = gameOverPass + 601;  // game over's 601st update
     Script s;
     s.presses[931] = Key::X;  // intro time 10 s
-    s.probes = {{200, "loading"}, {700, "intro"}, {1200, "menu"}, {1700, "gameover"}, {2300, "credits"}};
+    s.probes = {{200, "loading"}, {700, "intro"}, {1200, "menu"}, {gameOverPass + 300, "gameover"},
+                {creditsPass + 300, "credits"}};
+    for (const auto& [step, name] : gameShots)
+        if (step < deathStep) s.probes[firstGamePass + step] = name;
+
+    const auto started = std::chrono::steady_clock::now();
     const ChildRun run = runPresentation(s);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("the whole presentation: %d frames at %s in %.1f s\n", creditsPass + 601,
+                takingScreenshots() ? "the display's size" : "640 x 360", seconds);
+    RecordProperty("seconds", std::to_string(seconds));
 
     const std::vector<std::pair<int, int>> expected = {
         {0, Loading},
-        {330, Intro},     // progress passes 1.1 at t = 5.5 s
-        {931, Menu},      // the press
-        {1413, Game},     // the menu's 482nd update
-        {1414, GameOver}, // the first game step ends the empty playback
-        {2014, Credits},  // game over's 601st update
+        {330, Intro},                // progress passes 1.1 at t = 5.5 s
+        {931, Menu},                 // the press
+        {firstGamePass - 1, Game},
+        {gameOverPass, GameOver},    // the step in which the player dies
+        {creditsPass, Credits},
     };
     EXPECT_EQ(run.switches, expected);
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.endLine, "end 2615 0\n");  // the credits' 601st update ends the process
+    // The credits' 601st update ends the process.
+    EXPECT_EQ(run.endLine, "end " + std::to_string(creditsPass + 601) + " 0\n");
+    EXPECT_TRUE(run.errors.empty()) << run.errors.front();
     EXPECT_TRUE(run.missing.empty()) << run.missing.front();
+
+    ASSERT_EQ(run.digests.size(), headless.digests.size()) << "the program ran another number of game steps";
+    for (size_t step = 0; step < run.digests.size(); ++step)
+        ASSERT_EQ(run.digests[step], headless.digests[step]) << "the program and the headless run part in step " << step;
+
     for (const char* screen : {"loading", "intro", "menu", "gameover", "credits"}) {
         expectCovered(run, screen);
         expectText(run, screen);
     }
+    for (const auto& [step, name] : gameShots)
+        if (step < deathStep) expectCovered(run, name);
 }
 
 // The story left alone: all nine lines are typed by 45 s, and the menu follows by itself in the
