@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Decoding both music tracks with the game's decoder against the mpg123 command-line decoder,
-# side by side in one run (interleaved repetitions), and the ratio of their median times.
+# whole process against whole process (each decodes both tracks in one process), side by side
+# in one run (interleaved repetitions), and the ratio of their median times.
 # Takes the data folder's intro.mp3 and zombiegame.mp3 when they exist; otherwise encodes
 # stand-ins of similar length (48 kHz mono, as the game's music is authored) with sox and lame.
 #   bench/audio/compare_decode.sh [BUILD_DIR]      (default: build)
@@ -30,6 +31,6 @@ runs = json.load(open(sys.argv[1]))["benchmarks"]
 median = {r["run_name"]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
 ours, theirs = median["decodeTracks/real_time"], median["mpg123CommandLine/real_time"]
 ratio = ours / theirs
-print(f"decodeMp3 both tracks: {ours:.1f} ms   mpg123 command line: {theirs:.1f} ms   (medians of 10)")
+print(f"decodeMp3 both tracks, one process: {ours:.1f} ms   mpg123 command line, one process: {theirs:.1f} ms   (medians of 10)")
 print(f"ratio {ratio:.3f} (target at most 1.1): {'met' if ratio <= 1.1 else 'NOT met'}")
 PY

@@ -1,8 +1,10 @@
-// drawSprite (seven uniform updates by name, one texture and sampler binding, one draw) against
-// a hand-written loop that issues the same GL calls with locations looked up in advance, for
-// the same sprites, in the full-screen window. The clear and finish of each frame are left out.
-// BM_SideBySide times both in every iteration for the ratio. Run under a display (Xvfb +
-// llvmpipe in CI); compare.py prints the ratio per sprite count.
+// drawSprite against a lean hand-written GL loop for the same sprites, in the full-screen window.
+// The hand-written loop binds what stays the same (program, vertex array, sampler) once per
+// frame and sends per sprite only what changes: four uniforms that vary, the texture, the draw.
+// Whole frames are timed, wall clock, from the clear to the drawing finished (glFinish), so
+// llvmpipe's rasterising threads are inside the figure for both. BM_SideBySide times both in
+// every iteration for the ratio. Run under a display (Xvfb + llvmpipe); compare.py prints the
+// ratio per sprite count.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -93,16 +95,8 @@ bool ready()
     return ok;
 }
 
-// Finishes the frame's drawing and clears for the next, outside the measured time: only the
-// calls that put the sprites on their way are compared.
-void endFrame(benchmark::State& state)
-{
-    state.PauseTiming();
-    glFinish();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glFinish();
-    state.ResumeTiming();
-}
+// The frame's end: the drawing finished, as a present would need it.
+void endFrame() { glFinish(); }
 
 void drawSpritesOurWay(size_t count)
 {
@@ -142,6 +136,14 @@ HandLocations handLocations()
 
 void drawSpritesByHand(const HandLocations& l, size_t count)
 {
+    // Once per frame: the values every sprite shares, the vertex array and the sampler.
+    const GLuint f = 2u;
+    const GLfloat c[3] = {1, 0.9f, 1.1f};
+    const GLfloat t[3] = {1, 0.95f, 0.9f};
+    glUniform3fv(l.colour, 1, c);
+    glUniform3fv(l.tint, 1, t);
+    glBindSampler(l.unit, spriteSampler.id);
+    glBindVertexArray(quadMesh.id);
     for (size_t i = 0; i < count; ++i) {
         const SpriteParams& s = sprites[i];
         const double w = s.size.x, h = s.size.y;
@@ -150,21 +152,14 @@ void drawSpritesByHand(const HandLocations& l, size_t count)
         const GLfloat d[4] = {float(-(px * w)), float(-(s.pivot.y * h)), float(w), float(h)};
         const GLfloat p[4] = {float(s.position.x), float(s.position.y), float(std::cos(a)),
                               float(std::sin(a))};
-        const GLuint f = uint32_t(s.mirrorX) + 2u;
+        const GLuint flags = f + uint32_t(s.mirrorX);
         const GLfloat z = float(s.zOffset);
-        const GLfloat c[3] = {1, 0.9f, 1.1f};
-        const GLfloat t[3] = {1, 0.95f, 0.9f};
         glUniform4fv(l.dest, 1, d);
         glUniform4fv(l.posCosSin, 1, p);
-        glUniform1uiv(l.flags, 1, &f);
-        glBindTextureUnit(l.unit, textures[s.texture].id);
-        glBindSampler(l.unit, spriteSampler.id);
+        glUniform1uiv(l.flags, 1, &flags);
         glUniform1fv(l.zOffset, 1, &z);
-        glUniform3fv(l.colour, 1, c);
-        glUniform3fv(l.tint, 1, t);
-        glBindVertexArray(quadMesh.id);
+        glBindTextureUnit(l.unit, textures[s.texture].id);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glBindVertexArray(0);
     }
 }
 
@@ -173,8 +168,9 @@ void BM_DrawSprite(benchmark::State& state)
     if (!ready()) { state.SkipWithError("no display"); return; }
     const size_t count = size_t(state.range(0));
     for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSpritesOurWay(count);
-        endFrame(state);
+        endFrame();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
 }
@@ -185,22 +181,24 @@ void BM_HandWrittenGL(benchmark::State& state)
     const HandLocations l = handLocations();
     const size_t count = size_t(state.range(0));
     for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSpritesByHand(l, count);
-        endFrame(state);
+        endFrame();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
 }
 
-double threadCpuMicroseconds()
+double wallMicroseconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
 }
 
-// Both loops in every iteration, one frame each, timed by the thread's CPU clock: load on a
-// busy machine then falls on both alike. Reports the CPU microseconds per frame of each side
-// and their ratio as counters.
+// Both loops in every iteration, one whole frame each (clear, sprites, glFinish), by the wall
+// clock: llvmpipe draws on threads of its own. Alternating every frame, drift in the machine's
+// load falls on both alike. Reports the microseconds per frame of each side and their ratio as
+// counters.
 void BM_SideBySide(benchmark::State& state)
 {
     if (!ready()) { state.SkipWithError("no display"); return; }
@@ -208,14 +206,17 @@ void BM_SideBySide(benchmark::State& state)
     const size_t count = size_t(state.range(0));
     double ours = 0, hand = 0;
     for (auto _ : state) {
-        double start = threadCpuMicroseconds();
+        double start = wallMicroseconds();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSpritesByHand(l, count);
-        hand += threadCpuMicroseconds() - start;
-        endFrame(state);
-        start = threadCpuMicroseconds();
+        endFrame();
+        hand += wallMicroseconds() - start;
+        // drawSprite finds its material bound, as in a frame of the game.
+        start = wallMicroseconds();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawSpritesOurWay(count);
-        ours += threadCpuMicroseconds() - start;
-        endFrame(state);
+        endFrame();
+        ours += wallMicroseconds() - start;
     }
     const double frames = double(state.iterations());
     state.counters["drawSprite_us"] = ours / frames;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs bench_sprites (path as the first argument; further arguments go to it) and prints, per
-sprite count, the CPU time per frame of drawSprite and of the hand-written GL loop, measured
-side by side, and their ratio (median of 5 runs; target at most 1.25, else exit status 1)."""
+sprite count, the whole-frame time (clear to glFinish, wall clock) of drawSprite and of the lean
+hand-written GL loop, measured side by side, and their ratio (median of 5 runs; target at most
+1.25, else exit status 1)."""
 import json, subprocess, sys
 
 binary, extra = sys.argv[1], sys.argv[2:]
@@ -15,6 +16,6 @@ for b in json.loads(out)["benchmarks"]:
     count = int(b["run_name"].split("/")[1])
     ratio = b["ratio"]
     worst = max(worst, ratio)
-    print(f"{count:5d} sprites/frame: drawSprite {b['drawSprite_us']:9.1f} us CPU, "
-          f"hand-written {b['handWritten_us']:9.1f} us CPU, ratio {ratio:.3f}")
+    print(f"{count:5d} sprites/frame: drawSprite {b['drawSprite_us']:9.1f} us, "
+          f"hand-written {b['handWritten_us']:9.1f} us, ratio {ratio:.3f}")
 sys.exit(0 if worst <= 1.25 else 1)

@@ -66,6 +66,8 @@ void endAfterLosingDisplay(const std::string& reason)
 
 } // namespace
 
+LoopCounts loopCounts;
+
 void runFrame()
 {
     auto game = screenTable.find(Game);
@@ -159,6 +161,11 @@ int runProgram()
     startAudio();
     loadMusicTracks();
 
+    // One presentation per vertical blank where the driver allows it; elsewhere the loop
+    // paces itself to the display's rate.
+    const bool presentWaits = platform.setSwapInterval && platform.setSwapInterval(1);
+    const double refreshHz = platform.refreshRate ? platform.refreshRate() : 0.0;
+
     LoopClock clock;
     clock.startInstant = platform.clockNanoseconds();
     uint32_t lastWidth = 0, lastHeight = 0;
@@ -179,10 +186,17 @@ int runProgram()
                 if (v.width > 0 && v.height > 0) setViewport(v.x, v.y, v.width, v.height);
             }
             timeSinceStart = double(platform.clockNanoseconds() - clock.startInstant) / 1e9;
-            runTimeSteps(clock, runFrame);
+            const int steps = runTimeSteps(clock, runFrame);
             platform.present();
+            loopCounts.steps += uint64_t(steps);
+            loopCounts.presentsOfNewSteps += steps > 0 ? 1 : 0;
+            ++loopCounts.presents;
             if (!platform.windowShown()) break;
-            if (timeStepMode == TimeStepMode::Record) {
+            // The mode may change during the run (playback ends in Variable), and with it the
+            // spacing; a change starts the spacing afresh.
+            const int64_t period = passPeriod(timeStepMode, refreshHz, presentWaits);
+            if (period != pacer.period) pacer = PassPacer{.period = period};
+            if (period > 0) {
                 const int64_t wait = paceNextPass(pacer, platform.clockNanoseconds());
                 if (wait > 0 && platform.sleepNanoseconds) platform.sleepNanoseconds(wait);
             }

@@ -22,3 +22,13 @@ struct LoopClock {
 // Variable one measured step, Record one fixed step, Playback 0 to 3 fixed steps by the
 // accumulator. `step` is runFrame in the program. Returns the number of steps run.
 int runTimeSteps(LoopClock& clock, void (*step)());
+
+// What the loop has done so far, for measuring its pacing from outside: the pictures
+// presented, the steps run, and the presents that followed at least one new step (each shows
+// the last of those steps; the others' pictures are never seen).
+struct LoopCounts {
+    uint64_t presents = 0;
+    uint64_t steps = 0;
+    uint64_t presentsOfNewSteps = 0;
+};
+extern LoopCounts loopCounts;

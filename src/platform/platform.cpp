@@ -28,6 +28,8 @@ void sleepFor(int64_t nanoseconds)
     if (nanoseconds > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(nanoseconds));
 }
 void noPresent() {}
+bool noSwapInterval(int) { return false; }
+double unknownRate() { return 0.0; }
 void exitNow(int status) { std::_Exit(status); }
 void stderrOutput(std::string_view text)
 {
@@ -51,6 +53,8 @@ constexpr Platform makeHeadless()
     p.clockNanoseconds = steadyNanoseconds;
     p.sleepNanoseconds = sleepFor;
     p.present = noPresent;
+    p.setSwapInterval = noSwapInterval;
+    p.refreshRate = unknownRate;
     p.endNow = exitNow;
     p.debugOutput = stderrOutput;
     p.debugBreak = noBreak;

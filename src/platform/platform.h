@@ -17,8 +17,8 @@ struct PriorityLockOps;  // platform/priority_mutex.h
 
 struct Platform {
     // Switches to the full-screen display mode, opens the borderless window with the cursor
-    // hidden, creates and makes current the GL 4.5 core context and sets the swap interval.
-    // On failure returns false with a one-line reason in `error`.
+    // hidden and creates and makes current the GL 4.5 core context. On failure returns false
+    // with a one-line reason in `error`.
     bool (*openDisplay)(std::string& error) = nullptr;
     // Removes every pending window message; none is acted on except that quitting or closing
     // makes the window "no longer shown".
@@ -32,10 +32,15 @@ struct Platform {
     bool (*queryKey)(int32_t virtualKey) = nullptr;
     // A steady clock in nanoseconds.
     int64_t (*clockNanoseconds)() = nullptr;
-    // Lets the thread sleep for about that long (the loop's pacing in the recording mode).
+    // Lets the thread sleep for about that long (the loop's pacing).
     void (*sleepNanoseconds)(int64_t nanoseconds) = nullptr;
     // Shows the back buffer.
     void (*present)() = nullptr;
+    // Asks for `interval` vertical blanks per presentation (0: present at once). False when the
+    // driver refuses, as some do (Xvfb): presenting then never waits.
+    bool (*setSwapInterval)(int interval) = nullptr;
+    // The display's refresh rate in hertz; 0 when it is not known.
+    double (*refreshRate)() = nullptr;
     // Ends the process at once with the status; nothing else runs.
     void (*endNow)(int status) = nullptr;
 

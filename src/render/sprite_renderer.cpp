@@ -15,6 +15,28 @@ Sampler spriteSampler;
 
 namespace {
 
+// The indices of drawSprite's uniforms in the sprite program, found once at set-up; -1 for one
+// the program does not list or whose type does not fit (setUniform would refuse it).
+struct SpriteUniformIndices {
+    int32_t destMinAndSize = -1;
+    int32_t posCosSin = -1;
+    int32_t mirrorFlags = -1;
+    int32_t texture = -1;
+    int32_t zOffset = -1;
+    int32_t gammaGainSaturation = -1;
+    int32_t tint = -1;
+    int32_t viewProjection = -1;
+};
+SpriteUniformIndices spriteUniforms;
+
+// The kept sprites of a reversed run.
+bool keepingSprites = false;
+std::vector<SpriteDraw> keptSprites;
+
+} // namespace
+
+namespace {
+
 template <typename T>
 UniformValue makeValue(uint32_t type, const T& payload)
 {
@@ -91,6 +113,24 @@ void setupSpriteRenderer()
     spriteMaterial.cullFace = GL_BACK;
     spriteMaterial.values.assign(spriteProgram.uniforms.size(), UniformValue{});
 
+    auto indexOf = [](std::string_view name, uint32_t type) {
+        const int32_t index = spriteProgram.findUniform(name);
+        if (index < 0) return int32_t(-1);
+        const uint32_t declared = spriteProgram.uniforms[size_t(index)].type;
+        const bool fits = type == kUniformTexture2D ? isSampler2DOrImage2D(declared) : declared == type;
+        return fits ? index : int32_t(-1);
+    };
+    spriteUniforms = {
+        .destMinAndSize = indexOf("uDestMinAndSize", kUniformVec4),
+        .posCosSin = indexOf("uPosCosSin", kUniformVec4),
+        .mirrorFlags = indexOf("uMirrorFlags", kUniformUint),
+        .texture = indexOf("uTexture", kUniformTexture2D),
+        .zOffset = indexOf("zOffset", kUniformFloat),
+        .gammaGainSaturation = indexOf("uGammaGainSaturation", kUniformVec3),
+        .tint = indexOf("uTint", kUniformVec3),
+        .viewProjection = indexOf("uViewProjection", kUniformMat4),
+    };
+
     spriteSampler = Sampler::create();
     spriteSampler.setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     spriteSampler.setMinFilter(GL_LINEAR_MIPMAP_LINEAR);
@@ -99,6 +139,9 @@ void setupSpriteRenderer()
 
 void releaseSpriteRenderer()
 {
+    spriteUniforms = {};
+    keepingSprites = false;
+    keptSprites.clear();
     spriteProgram.release();
     quadMesh.release();
     spriteSampler.release();
@@ -137,6 +180,22 @@ void bindMaterial(MaterialBase& material)
 }
 
 void setDepthWrites(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
+
+void beginBackdrop()
+{
+    // Every fragment lands on the far plane, where only the cleared value still lies; no sprite
+    // reaches it (the flat band ends short of it), so the test fails wherever one was drawn.
+    glDepthRangef(1.0f, 1.0f);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+}
+
+void endBackdrop()
+{
+    glDepthRangef(0.0f, 1.0f);
+    applyMaterialState(spriteMaterial);
+}
 
 void applyMaterialState(const Material& material)
 {
@@ -198,30 +257,129 @@ const Texture2D noTexture;
 
 } // namespace
 
-void drawSprite(const SpriteDraw& sprite)
+namespace {
+
+// What setUniform does once the name is found: the value is stored, and sent at once when the
+// material is bound. A value equal to the stored one is already in the program then.
+void setSpriteValue(int32_t index, const UniformValue& value)
 {
-    if (boundMaterial != &spriteMaterial) {
-        applyMaterialState(spriteMaterial);
-        bindMaterial(spriteMaterial);
-    }
+    if (index < 0 || size_t(index) >= spriteMaterial.values.size()) return;
+    UniformValue& stored = spriteMaterial.values[size_t(index)];
+    const bool bound = boundMaterial == &spriteMaterial;
+    if (bound && stored.type == value.type && stored.payload == value.payload) return;
+    stored = value;
+    if (bound) applyUniform(spriteProgram.uniforms[size_t(index)], value);
+}
+
+// The quad's extent relative to its pivot, and the turn, as the shader receives them.
+struct QuadPlacement {
+    float minX, minY, width, height;
+    float cosA, sinA;
+};
+
+QuadPlacement placementOf(const SpriteDraw& sprite)
+{
     const double w = sprite.scale.x * sprite.size.x;
     const double h = sprite.scale.y * sprite.size.y;
     const double px = sprite.mirrorX ? 1.0 - sprite.pivot.x : sprite.pivot.x;
     const double py = sprite.pivot.y;
     const double a = sprite.angleDegrees * 3.14159265359 / -180.0;
+    return {float(-(px * w)), float(-(py * h)), float(w), float(h), float(std::cos(a)), float(std::sin(a))};
+}
+
+void drawSpriteNow(const SpriteDraw& sprite)
+{
+    if (boundMaterial != &spriteMaterial) {
+        applyMaterialState(spriteMaterial);
+        bindMaterial(spriteMaterial);
+    }
+    const QuadPlacement q = placementOf(sprite);
     // The shader takes the glass's fill in the uniform that orders every other sprite.
     const uint32_t mode = sprite.glassFill ? glassShaderMode : uint32_t(sprite.spriteMode);
     const double zOffset = sprite.glassFill ? *sprite.glassFill : sprite.zOffset;
-    setUniform("uDestMinAndSize",
-               UniformValue::ofVec4(float(-(px * w)), float(-(py * h)), float(w), float(h)));
-    setUniform("uPosCosSin", UniformValue::ofVec4(float(sprite.position.x), float(sprite.position.y),
-                                                  float(std::cos(a)), float(std::sin(a))));
-    setUniform("uMirrorFlags",
-               UniformValue::ofUint(uint32_t(sprite.mirrorX) + 2u * uint32_t(sprite.mirrorY) + 4u * mode));
-    setUniform("uTexture", UniformValue::ofTexture2D(sprite.texture ? *sprite.texture : noTexture, spriteSampler));
-    setUniform("zOffset", UniformValue::ofFloat(float(zOffset)));
-    setUniform("uGammaGainSaturation",
-               UniformValue::ofVec3(float(sprite.gamma), float(sprite.gain), float(sprite.saturation)));
-    setUniform("uTint", UniformValue::ofVec3(float(sprite.tintR), float(sprite.tintG), float(sprite.tintB)));
-    drawMesh(quadMesh);
+    setSpriteValue(spriteUniforms.destMinAndSize, UniformValue::ofVec4(q.minX, q.minY, q.width, q.height));
+    setSpriteValue(spriteUniforms.posCosSin,
+                   UniformValue::ofVec4(float(sprite.position.x), float(sprite.position.y), q.cosA, q.sinA));
+    setSpriteValue(spriteUniforms.mirrorFlags,
+                   UniformValue::ofUint(uint32_t(sprite.mirrorX) + 2u * uint32_t(sprite.mirrorY) + 4u * mode));
+    setSpriteValue(spriteUniforms.texture,
+                   UniformValue::ofTexture2D(sprite.texture ? *sprite.texture : noTexture, spriteSampler));
+    setSpriteValue(spriteUniforms.zOffset, UniformValue::ofFloat(float(zOffset)));
+    setSpriteValue(spriteUniforms.gammaGainSaturation,
+                   UniformValue::ofVec3(float(sprite.gamma), float(sprite.gain), float(sprite.saturation)));
+    setSpriteValue(spriteUniforms.tint,
+                   UniformValue::ofVec3(float(sprite.tintR), float(sprite.tintG), float(sprite.tintB)));
+    // The quad stays bound after the draw: a run of sprites binds it once (binding the bound
+    // vertex array again is no change), where drawMesh would unbind it after every one.
+    glBindVertexArray(quadMesh.id);
+    glDrawArrays(quadMesh.primitive, 0, GLsizei(quadMesh.vertexCount));
+}
+
+} // namespace
+
+void drawSprite(const SpriteDraw& sprite)
+{
+    if (keepingSprites) {
+        keptSprites.push_back(sprite);
+        return;
+    }
+    drawSpriteNow(sprite);
+}
+
+bool spriteMayBeVisible(const SpriteDraw& sprite)
+{
+    const int32_t index = spriteUniforms.viewProjection;
+    if (index < 0 || size_t(index) >= spriteMaterial.values.size()) return true;
+    const UniformValue& value = spriteMaterial.values[size_t(index)];
+    if (value.type != kUniformMat4) return true;
+    const std::array<float, 16> m = value.floats();
+    const QuadPlacement q = placementOf(sprite);
+    // Which side of each edge every corner lies on, in clip space (the shader's own z never
+    // moves a corner across one). A margin covers the difference between this arithmetic and
+    // the shader's.
+    bool allLeft = true, allRight = true, allBelow = true, allAbove = true;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double lx = q.minX + double(corner & 1) * q.width;
+        const double ly = q.minY + double((corner >> 1) & 1) * q.height;
+        const double x = sprite.position.x + q.cosA * lx - q.sinA * ly;
+        const double y = sprite.position.y + q.sinA * lx + q.cosA * ly;
+        const double cx = m[0] * x + m[4] * y + m[12];
+        const double cy = m[1] * x + m[5] * y + m[13];
+        const double cw = m[3] * x + m[7] * y + m[15];
+        if (!(cw > 0.0)) return true;  // behind the eye or degenerate: leave it to the clipper
+        const double margin = 1e-3 * cw + 1e-6;
+        allLeft = allLeft && cx < -cw - margin;
+        allRight = allRight && cx > cw + margin;
+        allBelow = allBelow && cy < -cw - margin;
+        allAbove = allAbove && cy > cw + margin;
+    }
+    return !(allLeft || allRight || allBelow || allAbove);
+}
+
+void beginReversedSprites()
+{
+    keptSprites.clear();
+    keepingSprites = true;
+}
+
+void endReversedSprites()
+{
+    keepingSprites = false;
+    if (keptSprites.empty()) return;
+    if (boundMaterial != &spriteMaterial) {
+        applyMaterialState(spriteMaterial);
+        bindMaterial(spriteMaterial);
+    }
+    // Only a "less" test with depth writes picks the nearest sprite whatever the order; under
+    // any other state the sprites are drawn as they came.
+    if (spriteMaterial.depthFunc != GL_LESS || !spriteMaterial.depthWrite) {
+        for (const SpriteDraw& sprite : keptSprites) drawSpriteNow(sprite);
+        keptSprites.clear();
+        return;
+    }
+    // Last first, equal depth passing: each pixel keeps the first of the nearest sprites.
+    glDepthFunc(GL_LEQUAL);
+    for (auto it = keptSprites.rbegin(); it != keptSprites.rend(); ++it) drawSpriteNow(*it);
+    glDepthFunc(spriteMaterial.depthFunc);
+    keptSprites.clear();
 }

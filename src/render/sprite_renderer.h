@@ -101,6 +101,14 @@ void applyMaterialState(const Material& material);
 // Switches depth writes on or off, leaving the bound material's other state as it is.
 void setDepthWrites(bool on);
 
+// Between these two, sprites are drawn as a backdrop behind everything drawn since the depth
+// buffer was cleared: they fill only the pixels that nothing else has covered, and write no
+// depth. Drawn last, a backdrop gives the same picture as when it is drawn first without depth
+// writes (every sprite is opaque where it draws), but the pixels hidden behind the scene are
+// never shaded. The sprite material must be bound; the end restores its depth state.
+void beginBackdrop();
+void endBackdrop();
+
 // Sends one value to the current program as the record describes.
 void applyUniform(const UniformRecord& record, const UniformValue& value);
 
@@ -139,5 +147,21 @@ struct SpriteDraw {
 };
 
 // Draws one sprite: the quad of size × scale with its pivot at position, turned by
-// angleDegrees, mirrored by its texture coordinates.
+// angleDegrees, mirrored by its texture coordinates. Between beginReversedSprites and
+// endReversedSprites it is kept instead and drawn at the end.
 void drawSprite(const SpriteDraw& sprite);
+
+// Whether any of the sprite's quad can land in the view of the stored "uViewProjection":
+// false only when the quad lies wholly beyond one edge of it. A caller that draws many copies,
+// most of them out of sight, skips those; drawSprite itself draws whatever it is given.
+bool spriteMayBeVisible(const SpriteDraw& sprite);
+
+// The sprites drawn between these two are kept and drawn by endReversedSprites, last first,
+// with the depth test passing on equal depth as well. Each sprite has one depth over its whole
+// quad and is opaque where it draws, so every pixel shows the same sprite as when they are
+// drawn in order with the material's "less": the nearest, and of equal ones the first. Drawn
+// nearest first, the pixels behind are rejected by the depth test before they are shaded. The
+// kept sprites' textures must live until the end; nothing else may draw or change the
+// renderer's values in between.
+void beginReversedSprites();
+void endReversedSprites();

@@ -1,8 +1,8 @@
 // The game screen. The level is assembled from "scene.json5" when the screen is created and
 // again on every enter, so each game starts from scratch. A step updates and late-updates the
 // world and commits it (stepWorld), then ends the game once the player's health is below 0.
-// The picture: the sunset without depth writes, every Drawable in kind order through the
-// camera, then the hearts in the display's own space.
+// The picture: every Drawable in kind order through the camera, the sunset behind them all,
+// then the hearts in the display's own space.
 #include "screens/game_screen.h"
 
 #include <cstdio>
@@ -119,20 +119,26 @@ void GameScreen::draw()
 {
     if (!displayOpen) return;
 
-    // The sprite material's state is applied when it becomes bound; bind it first so that
-    // switching depth writes off below holds for the background.
     applyMaterialState(spriteMaterial);
     bindMaterial(spriteMaterial);
-    setViewProjection(identityMatrix);
-    setDepthWrites(false);
-    background.draw();
-    setDepthWrites(true);
-
     if (const Camera* camera = firstOf<Camera>(worldRegistry)) {
         setViewProjection(worldViewProjection(camera->position + camera->offset, aspectRatio));
+    } else {
+        setViewProjection(identityMatrix);
     }
+    // Drawn last first, the nearer sprites (the walkers and the scenery, made after the sand
+    // and the sea) hide what lies behind them before it is shaded; the picture is the same.
+    beginReversedSprites();
     forEachOfKind(worldRegistry, TypeId::Drawable,
                   [](Object& object) { static_cast<Drawable&>(object).draw(); });
+    endReversedSprites();
+
+    // The sunset lies behind the whole world: drawn after it as a backdrop, it fills only what
+    // the sand, the sea and the scenery leave uncovered instead of being painted over.
+    setViewProjection(identityMatrix);
+    beginBackdrop();
+    background.draw();
+    endBackdrop();
 
     setViewProjection(hudViewProjection(aspectRatio));
     const Player* player = firstOf<Player>(worldRegistry);

@@ -70,23 +70,28 @@ JsonValue Drawable::save() const
     return value;
 }
 
+SpriteDraw Drawable::spriteWith(Vec2 scale, double angle) const
+{
+    return {.texture = &texture,
+            .mirrorX = mirrorX,
+            .mirrorY = mirrorY,
+            .spriteMode = isUI ? SpriteMode::UI : (isFlat ? SpriteMode::Flat : SpriteMode::Normal),
+            .gamma = gamma,
+            .gain = gain,
+            .saturation = saturation,
+            .tintR = tintR,
+            .tintG = tintG,
+            .tintB = tintB,
+            .position = position,
+            .size = size,
+            .pivot = pivot,
+            .scale = scale,
+            .angleDegrees = angle,
+            .zOffset = zOffset};
+}
+
 void Drawable::drawWith(Vec2 scale, double angle)
 {
     if (texture.id == 0) return;
-    drawSprite({.texture = &texture,
-                .mirrorX = mirrorX,
-                .mirrorY = mirrorY,
-                .spriteMode = isUI ? SpriteMode::UI : (isFlat ? SpriteMode::Flat : SpriteMode::Normal),
-                .gamma = gamma,
-                .gain = gain,
-                .saturation = saturation,
-                .tintR = tintR,
-                .tintG = tintG,
-                .tintB = tintB,
-                .position = position,
-                .size = size,
-                .pivot = pivot,
-                .scale = scale,
-                .angleDegrees = angle,
-                .zOffset = zOffset});
+    drawSprite(spriteWith(scale, angle));
 }

@@ -10,6 +10,7 @@
 #include "data/json_value.h"
 #include "data/properties.h"
 #include "render/gpu_handles.h"
+#include "render/sprite_renderer.h"
 #include "world/type_registry.h"
 
 // Each class lists its own properties once, in a static template
@@ -75,6 +76,8 @@ public:
     // Draws the sprite once with an extra scale and a rotation in degrees; nothing without an
     // image.
     virtual void drawWith(Vec2 scale, double angle);
+    // The sprite drawWith draws.
+    SpriteDraw spriteWith(Vec2 scale, double angle) const;
     virtual void draw() { drawWith({1.0, 1.0}, tilt); }
 
     // The properties after "imageKey", which load treats first (the sprite and the size rule

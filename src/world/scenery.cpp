@@ -9,6 +9,7 @@
 #include "audio/effects.h"
 #include "base/portable_math.h"
 #include "base/timing.h"
+#include "render/sprite_renderer.h"
 
 void ResortSign::update()
 {
@@ -28,8 +29,9 @@ void Wave::draw()
     double phase = 1.5 * origin.y + 2.0 * timeSinceStart;
     position.y = origin.y - std::abs(pmCos(phase)) * 0.25;
     position.x = origin.x + pmSin(phase) * 0.25 - 35.0;
+    // Most of the strip lies out of sight at any time; only the copies that may show are drawn.
     for (int i = 0; i < 100; ++i) {
-        drawWith({1.0, 1.0}, tilt);
+        if (spriteMayBeVisible(spriteWith({1.0, 1.0}, tilt))) drawWith({1.0, 1.0}, tilt);
         position.x += size.x;
     }
     position = origin;

@@ -1,6 +1,8 @@
 // The sprite shaders in a real context, read back from the target: placement with pivot and
 // scale, mirroring, rotation direction, discard, the depth rule's orderings and its size
-// invariance under the camera, the loading glass fill, and the colour parameters.
+// invariance under the camera, the loading glass fill, the colour parameters, and the two ways
+// of drawing that skip hidden pixels (sprites kept and drawn last first, the backdrop) giving the
+// same picture as drawing in order.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -182,6 +184,46 @@ TEST_F(SpriteDrawing, DepthRuleOrdersSpritesWhateverThePaintingOrder)
             EXPECT_EQ(p, (Rgba{0, 255, 0, 255})) << c.what << (backFirst ? ", back drawn first" : ", front drawn first");
         }
     }
+}
+
+TEST_F(SpriteDrawing, KeptSpritesAndTheBackdropGiveThePictureOfDrawingInOrder)
+{
+    // Overlapping sprites: two of equal depth (the first drawn must win), one nearer across
+    // both, and a flat one behind them all.
+    auto drawOverlappingScene = [&] {
+        draw({.texture = &quadrants, .position = {0, 0}, .size = {6, 6}, .mode = 1});
+        draw({.texture = &red, .position = {-0.5, 0}, .size = {2, 2}, .mode = 0});
+        draw({.texture = &green, .position = {0.5, 0}, .size = {2, 2}, .mode = 0});
+        draw({.texture = &white, .position = {0, -0.5}, .size = {1, 1}, .mode = 0, .zOffset = 0.5});
+    };
+    useOrtho();
+    drawOverlappingScene();
+    const auto inOrder = target->read();
+    EXPECT_EQ(atOrtho(0.2, 0.7), (Rgba{255, 0, 0, 255}));  // the tie: the first drawn shows
+
+    target->clear();
+    beginReversedSprites();
+    drawOverlappingScene();
+    endReversedSprites();
+    EXPECT_EQ(target->read(), inOrder);
+
+    // A backdrop drawn first without depth writes, against the same drawn last as a backdrop.
+    target->clear();
+    setDepthWrites(false);
+    draw({.texture = &green, .position = {2, 2}, .size = {8, 8}, .mode = 0});
+    setDepthWrites(true);
+    draw({.texture = &red, .position = {-0.5, 0}, .size = {2, 2}, .mode = 0});
+    draw({.texture = &white, .position = {0, -0.5}, .size = {1, 1}, .mode = 1});
+    const auto backdropFirst = target->read();
+    target->clear();
+    draw({.texture = &red, .position = {-0.5, 0}, .size = {2, 2}, .mode = 0});
+    draw({.texture = &white, .position = {0, -0.5}, .size = {1, 1}, .mode = 1});
+    beginBackdrop();
+    draw({.texture = &green, .position = {2, 2}, .size = {8, 8}, .mode = 0});
+    endBackdrop();
+    EXPECT_EQ(target->read(), backdropFirst);
+    EXPECT_EQ(atOrtho(3, 3), (Rgba{0, 255, 0, 255}));
+    EXPECT_NE(atOrtho(-3.5, -3.5), (Rgba{0, 255, 0, 255}));  // outside the backdrop
 }
 
 TEST_F(SpriteDrawing, DepthNeverChangesTheSizeUnderTheCamera)

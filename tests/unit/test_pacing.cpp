@@ -1,5 +1,6 @@
-// The recording mode's loop pacing: at most 60 passes per second on a fast display, no waiting
-// on a slow one, and no burst of quick passes after a stall.
+// The loop's pacing: the spacing of passes for each mode and display, at most 60 passes per
+// second in the recording mode on a fast display, no waiting on a slow one, and no burst of
+// quick passes after a stall.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -58,6 +59,46 @@ TEST(RecordPacing, WaitsOnlyWhenEarlyAndDoesNotCatchUpAfterAStall)
     const int64_t afterStall = second;
     EXPECT_EQ(paceNextPass(pacer, afterStall), 0);
     EXPECT_EQ(paceNextPass(pacer, afterStall + 1'000'000), recordPassNanoseconds - 1'000'000);
+}
+
+TEST(LoopPacing, PassPeriodForEachModeAndDisplay)
+{
+    struct Case {
+        const char* what;
+        TimeStepMode mode;
+        double hz;
+        bool presentWaits;
+        int64_t period;
+    } cases[] = {
+        {"waiting display: the display paces", TimeStepMode::Playback, 60.0, true, 0},
+        {"waiting display, variable steps", TimeStepMode::Variable, 144.0, true, 0},
+        {"waiting 144 Hz display, recording: still 60 passes", TimeStepMode::Record, 144.0, true, recordPassNanoseconds},
+        {"no wait, 60 Hz", TimeStepMode::Playback, 60.0, false, 16'666'667},
+        {"no wait, 75 Hz", TimeStepMode::Variable, 75.0, false, 13'333'334},
+        {"no wait, rate unknown: 60 Hz", TimeStepMode::Playback, 0.0, false, 16'666'667},
+        {"no wait, absurd rate: 60 Hz", TimeStepMode::Playback, 100000.0, false, 16'666'667},
+        {"no wait, 144 Hz, recording", TimeStepMode::Record, 144.0, false, recordPassNanoseconds},
+        {"no wait, 30 Hz, recording: the display's slower pace", TimeStepMode::Record, 30.0, false, 33'333'334},
+    };
+    for (const Case& c : cases) EXPECT_EQ(passPeriod(c.mode, c.hz, c.presentWaits), c.period) << c.what;
+}
+
+// A loop whose present never waits (no swap interval): paced at a display of 60 Hz, a second
+// holds 60 passes however quick the pass, where unpaced it would spin.
+TEST(LoopPacing, AQuickLoopWithoutSwapWaitMakesSixtyPassesASecond)
+{
+    for (int64_t work : {int64_t(100'000), int64_t(5'000'000), int64_t(16'000'000)}) {
+        PassPacer pacer{.period = passPeriod(TimeStepMode::Playback, 60.0, false)};
+        int64_t now = 0;
+        int passes = 0;
+        while (now < 10 * second) {
+            ++passes;
+            now += work;
+            now += paceNextPass(pacer, now);
+        }
+        EXPECT_GE(passes, 599) << work;
+        EXPECT_LE(passes, 601) << work;
+    }
 }
 
 } // namespace

@@ -19,6 +19,8 @@ void installSdlDisplay()
     platform.clientSize = sdlClientSize;
     platform.queryKey = sdlQueryKey;
     platform.present = sdlPresent;
+    platform.setSwapInterval = sdlSetSwapInterval;
+    platform.refreshRate = sdlRefreshRate;
     platform.endNow = sdlEndNow;
 }
 

@@ -276,8 +276,6 @@ bool sdlOpenDisplay(std::string& error)
                 std::to_string(epoxy_gl_version() / 10) + "." + std::to_string(epoxy_gl_version() % 10);
         return false;
     }
-    // One presentation per vertical blank; some servers (Xvfb) refuse, which is harmless.
-    SDL_GL_SetSwapInterval(1);
     return true;
 }
 
@@ -322,6 +320,19 @@ void sdlPresent()
 {
     finishShowing();
     if (window) SDL_GL_SwapWindow(window);
+}
+
+bool sdlSetSwapInterval(int interval)
+{
+    return context && SDL_GL_SetSwapInterval(interval) == 0 && SDL_GL_GetSwapInterval() == interval;
+}
+
+double sdlRefreshRate()
+{
+    SDL_DisplayMode mode{};
+    const int display = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetCurrentDisplayMode(display < 0 ? 0 : display, &mode) != 0) return 0.0;
+    return mode.refresh_rate > 0 ? double(mode.refresh_rate) : 0.0;
 }
 
 void sdlEndNow(int status)

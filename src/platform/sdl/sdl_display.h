@@ -11,5 +11,7 @@ bool sdlWindowShown();
 void sdlClientSize(uint32_t& width, uint32_t& height);
 bool sdlQueryKey(int32_t virtualKey);
 void sdlPresent();
+bool sdlSetSwapInterval(int interval);
+double sdlRefreshRate();
 // Flushes stdout and stderr and ends the process with _exit.
 void sdlEndNow(int status);
