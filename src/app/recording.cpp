@@ -11,6 +11,7 @@
 #include "data/json5_reader.h"
 #include "data/json_value.h"
 #include "data/json_writer.h"
+#include "platform/platform.h"
 #include "screens/screen.h"
 
 Recording recording = loadRecording();
@@ -97,7 +98,7 @@ bool saveRecordingTo(const Recording& frames, const std::string& path)
         out.write(text.data(), std::streamsize(text.size()));
         out.flush();
         if (!out) {
-            std::fprintf(stderr, "korvantide: cannot write the recording to %s\n", temporary.c_str());
+            debugLine("korvantide: cannot write the recording to %s\n", temporary.c_str());
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             return false;
@@ -106,8 +107,8 @@ bool saveRecordingTo(const Recording& frames, const std::string& path)
     std::error_code error;
     std::filesystem::rename(temporary, path, error);
     if (error) {
-        std::fprintf(stderr, "korvantide: cannot save the recording as %s: %s\n", path.c_str(),
-                     error.message().c_str());
+        debugLine("korvantide: cannot save the recording as %s: %s\n", path.c_str(),
+                  error.message().c_str());
         std::filesystem::remove(temporary, error);
         return false;
     }

@@ -39,8 +39,8 @@ JsonValue recordingToJson(const Recording& frames);
 Recording loadRecording();
 
 // Writes the recording to "recording.json5": to a temporary file beside it, renamed into place,
-// so an interrupted save leaves the old file whole. Reports a failure on stderr and returns
-// false.
+// so an interrupted save leaves the old file whole. Reports a failure on the debug output and
+// returns false.
 bool saveRecording();
 bool saveRecordingTo(const Recording& frames, const std::string& path);
 

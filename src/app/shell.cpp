@@ -89,7 +89,7 @@ int runProgram()
     startReadingImages();
     std::string error;
     if (!platform.openDisplay(error)) {
-        std::fprintf(stderr, "korvantide: %s\n", error.c_str());
+        debugLine("korvantide: %s\n", error.c_str());
         loadMusicTracks();  // joins the decoding and reading threads before the process ends
         finishReadingImages();
         return 1;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "data/json5_reader.h"
+#include "platform/platform.h"
 #include "render/dds.h"
 #include "render/text.h"
 
@@ -134,7 +135,7 @@ void loadAssets()
 {
     finishReadingImages();
     for (const std::string& problem : loadAssets(glTextureOps))
-        std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+        debugLine("korvantide: %s\n", problem.c_str());
     readImages.clear();
 }
 

@@ -6,6 +6,7 @@
 
 #include "data/content_tables.h"
 #include "data/json5_reader.h"
+#include "platform/platform.h"
 #include "world/object.h"
 #include "world/world_registry.h"
 
@@ -164,7 +165,7 @@ void loadScene()
     std::vector<SkippedEntry> skipped;
     assembleEntries(level, worldRegistry, &skipped);
     for (const SkippedEntry& entry : skipped) {
-        std::fprintf(stderr, "scene.json5: %s skipped: %s\n", entry.where.c_str(), entry.why.c_str());
+        debugLine("scene.json5: %s skipped: %s\n", entry.where.c_str(), entry.why.c_str());
     }
     commitPending(worldRegistry);
 }

@@ -43,5 +43,5 @@ TagMap assembleEntries(const JsonValue& entries, WorldRegistry& registry,
                        std::vector<SkippedEntry>* skipped = nullptr);
 
 // Builds the level into the world registry: reads "scene.json5", assembles it (skipped entries
-// are reported on stderr, one line each) and commits.
+// are reported on the debug output, one line each) and commits.
 void loadScene();

@@ -5,8 +5,9 @@
 #include <iterator>
 #include <string>
 
-// The file's bytes; "" when it cannot be read.
-inline std::string readWholeFile(const std::string& path)
+// The file's bytes; "" when it cannot be read. (Not the shaders' readWholeFile, which reports
+// a file it cannot open: one name for two functions breaks the link on Windows.)
+inline std::string readFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

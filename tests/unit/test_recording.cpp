@@ -42,19 +42,19 @@ TEST_F(RecordingTest, WritesTheLayoutAndReadsItBack)
 {
     const std::string path = (dir / "recording.json5").string();
     ASSERT_TRUE(saveRecordingTo({{3, {{5, 3}}}}, path));
-    EXPECT_EQ(readWholeFile(path), oneKeyChangeRecordingText);
+    EXPECT_EQ(readFileBytes(path), oneKeyChangeRecordingText);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
 
     Recording frames = {{3, {{5, 3}}}, {7, {{88, 3}, {32, 2}}}};
     ASSERT_TRUE(saveRecordingTo(frames, path));
-    const std::string text = readWholeFile(path);
+    const std::string text = readFileBytes(path);
     Recording back = recordingFromJson(loadJsonFile(path));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].frame, 7u);
     EXPECT_EQ(back[1].newKeyStates, (Changes{{88, 3}, {32, 2}}));
     // Saving what was read gives the same bytes.
     ASSERT_TRUE(saveRecordingTo(back, path));
-    EXPECT_EQ(readWholeFile(path), text);
+    EXPECT_EQ(readFileBytes(path), text);
 }
 
 TEST_F(RecordingTest, ReadingSkipsMalformedPartsAndLetsLaterEntriesWin)
@@ -82,7 +82,7 @@ TEST_F(RecordingTest, AFailedSaveIsReportedAndKeepsTheOldFile)
     { std::ofstream(path) << "[]"; }
     std::filesystem::create_directory(path + ".saving");  // the temporary cannot be written
     EXPECT_FALSE(saveRecordingTo({{1, {{88, 3}}}}, path));
-    EXPECT_EQ(readWholeFile(path), "[]");
+    EXPECT_EQ(readFileBytes(path), "[]");
     EXPECT_FALSE(saveRecordingTo({}, (dir / "missing" / "recording.json5").string()));
 }
 
