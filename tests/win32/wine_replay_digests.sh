@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The recorded game replayed by both builds: the Linux and the Windows lab tool print the
-# per-step world digest of the same recording, and every line must be equal (the simulation
-# computes the same bits on both systems). Skips while the lab has no trace verb.
+# world digest after every step of the shipped recording ("step N HEX16") and the closing
+# summary, and every line must be equal: the simulation computes the same bits on both systems.
+# Skips only when there is no Linux lab tool to compare with.
 # Usage: wine_replay_digests.sh LINUX_LAB WINDOWS_LAB DATA_DIR [VERB ARGS...]
 #   (default: play --trace recording.json5)
 set -uo pipefail
@@ -15,7 +16,6 @@ trap 'rm -rf "$dir"' EXIT
 (cd "$data" && "$linux" "$@") >"$dir/linux.txt" 2>"$dir/linux.err"
 status=$?
 if [ $status -ne 0 ]; then
-  grep -q "unknown verb\|usage" "$dir/linux.err" && skip "korvantide-lab has no '$*' yet: $(head -n 1 "$dir/linux.err")"
   cat "$dir/linux.err"
   fail "the Linux lab tool failed with status $status"
 fi
@@ -24,11 +24,12 @@ status=$?
 [ $status -eq 0 ] || { cat "$dir/windows.err"; fail "the Windows lab tool failed with status $status"; }
 tr -d '\r' <"$dir/windows.raw" >"$dir/windows.txt"
 lines=$(grep -c '' "$dir/linux.txt")
-[ "$lines" -gt 0 ] || fail "the Linux lab tool printed no trace"
+steps=$(grep -c '^step [0-9]* [0-9a-f]\{16\}$' "$dir/linux.txt")
+[ "$steps" -gt 0 ] || fail "the Linux lab tool printed no trace"
 if ! cmp -s "$dir/linux.txt" "$dir/windows.txt"; then
   first=$(diff "$dir/linux.txt" "$dir/windows.txt" | head -n 1)
   echo "first difference ($first):"
   diff "$dir/linux.txt" "$dir/windows.txt" | head -n 6
   fail "the two builds' traces differ"
 fi
-echo "$lines trace lines equal"
+echo "$lines lines equal: $steps steps' digests, then $(tail -n 1 "$dir/linux.txt")"
