@@ -139,10 +139,10 @@ Recording loadRecording()
     // A missing file is an empty recording: playback ends at the first game step.
     std::error_code ignored;
     if (!problem.empty() && std::filesystem::exists(recordingFileName, ignored))
-        std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+        debugLine("korvantide: %s\n", problem.c_str());
     std::vector<std::string> skipped;
     Recording frames = recordingFromJson(root, &skipped);
-    for (const std::string& line : skipped) std::fprintf(stderr, "korvantide: %s\n", line.c_str());
+    for (const std::string& line : skipped) debugLine("korvantide: %s\n", line.c_str());
     return frames;
 }
 
@@ -151,7 +151,7 @@ bool saveRecordingTo(const Recording& frames, const std::string& path)
     const std::string text = jsonText(recordingToJson(frames), "  ");
     const std::string temporary = path + ".saving";
     auto fail = [&](const std::string& what, const std::string& why) {
-        std::fprintf(stderr, "korvantide: %s: %s\n", what.c_str(), why.c_str());
+        debugLine("korvantide: %s: %s\n", what.c_str(), why.c_str());
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
         return false;
@@ -161,7 +161,13 @@ bool saveRecordingTo(const Recording& frames, const std::string& path)
 
     errno = 0;
     std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return fail(cannotWrite, systemReason(errno));
+    if (!out) {
+        // A folder in the temporary file's place is refused for want of permission on some
+        // systems; the reason that helps is that it is a folder.
+        const int openError = errno;
+        std::error_code ignored;
+        return fail(cannotWrite, systemReason(std::filesystem::is_directory(temporary, ignored) ? EISDIR : openError));
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
     const int writeError = errno;
     // A full disk may show only when the file is closed.
@@ -179,8 +185,8 @@ bool saveRecordingTo(const Recording& frames, const std::string& path)
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (folder.empty()) folder = ".";
     if (platform.syncToDisk && !platform.syncToDisk(folder.string(), error)) {
-        std::fprintf(stderr, "korvantide: saved the recording as %s, but it may not survive a crash: %s\n",
-                     path.c_str(), error.c_str());
+        debugLine("korvantide: saved the recording as %s, but it may not survive a crash: %s\n",
+                  path.c_str(), error.c_str());
         return false;
     }
     return true;

@@ -43,13 +43,13 @@ Recording recordingFromJson(const JsonValue& root, std::vector<std::string>* pro
 JsonValue recordingToJson(const Recording& frames);
 
 // Reads the file (an empty Recording for a missing or empty file, and in Record mode). A file
-// that cannot be read or parsed, and every element skipped, is reported on stderr.
+// that cannot be read or parsed, and every element skipped, is reported on the debug output.
 Recording loadRecording();
 
 // Writes the recording to "recording.json5": to a temporary file beside it, synced to disk,
 // renamed into place, and the folder synced, so that neither an interrupted save nor a crash
-// right after it leaves a damaged or missing file. Reports a failure on stderr with the
-// reason and returns false.
+// right after it leaves a damaged or missing file. Reports a failure on the debug output with
+// the reason and returns false.
 bool saveRecording();
 bool saveRecordingTo(const Recording& frames, const std::string& path);
 

@@ -45,19 +45,17 @@ void reportMissingDataFolder()
     for (const char* file : dataFiles)
         if (std::filesystem::exists(file, error)) return;
     const std::string here = std::filesystem::current_path(error).string();
-    std::fprintf(stderr,
-                 "korvantide: the working directory %s holds none of the game's data files (%s, %s, ...); "
-                 "start the game with the korvantide launcher or scripts/play, or run the program from "
-                 "its data folder (build/data in a build)\n",
-                 clipped(here).c_str(), dataFiles[0], dataFiles[3]);
+    debugLine("korvantide: the working directory %s holds none of the game's data files (%s, %s, ...); "
+              "start the game with the korvantide launcher or scripts/play, or run the program from "
+              "its data folder (build/data in a build)\n",
+              clipped(here).c_str(), dataFiles[0], dataFiles[3]);
 }
 
 // The display went away under the running program: the audio, decoding and image-reading
 // threads are stopped, and the process ends with one line and status 1.
 void endAfterLosingDisplay(const std::string& reason)
 {
-    std::fprintf(stderr, "korvantide: %s\n", reason.c_str());
-    std::fflush(stderr);
+    debugLine("korvantide: %s\n", reason.c_str());
     stopAudio();
     finishDecodingMusicTracks();
     finishReadingImages();
@@ -145,7 +143,7 @@ int runProgram()
     startReadingImages();
     std::string error;
     if (!platform.openDisplay(error)) {
-        std::fprintf(stderr, "korvantide: %s\n", error.c_str());
+        debugLine("korvantide: %s\n", error.c_str());
         loadMusicTracks();  // joins the decoding and reading threads before the process ends
         finishReadingImages();
         return 1;

@@ -28,8 +28,8 @@ bool openDevice(AudioOutput& out)
             out.device = preferred;
             return true;
         }
-        std::fprintf(stderr, "korvantide: no sound device (%s); the music plays to a silent device\n",
-                     error.c_str());
+        debugLine("korvantide: no sound device (%s); the music plays to a silent device\n",
+                  error.c_str());
     }
     const AudioDeviceOps* fallback = platform.fallbackAudioDevice;
     if (fallback && fallback->open) {
@@ -40,8 +40,8 @@ bool openDevice(AudioOutput& out)
             return true;
         }
     }
-    std::fprintf(stderr, "korvantide: no sound output%s%s; the game runs without music\n",
-                 error.empty() ? "" : ": ", error.c_str());
+    debugLine("korvantide: no sound output%s%s; the game runs without music\n",
+              error.empty() ? "" : ": ", error.c_str());
     return false;
 }
 
@@ -122,7 +122,7 @@ void startAudio(AudioOutput& out)
     out.deviceBufferBytes = out.fillTarget * out.mixFormat.blockAlign;
     out.periodBytes = std::min(periodFrames, bufferFrames) * out.mixFormat.blockAlign;
     if (!mapRing(out, platform.mirrorMemory)) {
-        std::fprintf(stderr, "korvantide: cannot map the audio ring; the game runs without music\n");
+        debugLine("korvantide: cannot map the audio ring; the game runs without music\n");
         out.device->close(out.stream);
         resetOutput(out);
         return;
@@ -130,8 +130,8 @@ void startAudio(AudioOutput& out)
     try {
         out.thread = std::thread(runAudioThread, std::ref(out));
     } catch (const std::system_error& e) {
-        std::fprintf(stderr, "korvantide: cannot start the audio thread (%s); the game runs without music\n",
-                     e.what());
+        debugLine("korvantide: cannot start the audio thread (%s); the game runs without music\n",
+                  e.what());
         out.device->close(out.stream);
         unmapRing(out);
         resetOutput(out);

@@ -117,9 +117,10 @@ inline constexpr uint32_t feedAheadDivisor = 2;
 // The smallest power of two at least max(bytesPerSecond, 65536).
 uint32_t ringSizeFor(const AudioFormat& format);
 
-// Opens platform.audioDevice (else, with one line on stderr, platform.fallbackAudioDevice),
-// maps the ring and starts the audio thread. Without a device or a ring it says so on stderr
-// and leaves the output stopped: beginWrite then offers nothing.
+// Opens platform.audioDevice (else, with one line on the debug output,
+// platform.fallbackAudioDevice), maps the ring and starts the audio thread. Without a device or a
+// ring it says so on the debug output and leaves the output stopped: beginWrite then offers
+// nothing.
 void startAudio(AudioOutput& out);
 // Ends the thread promptly, whether or not the device still signals, and frees stream and ring.
 void stopAudio(AudioOutput& out);

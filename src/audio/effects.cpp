@@ -13,6 +13,7 @@
 
 #include "audio/audio_output.h"
 #include "audio/music.h"
+#include "platform/platform.h"
 
 static_assert(soundEffectCount <= 32, "one request bit per effect");
 
@@ -87,8 +88,8 @@ Sound readEffectFile(const char* path)
     Sound sound;
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        std::fprintf(stderr, "korvantide: cannot read %s (%s); that sound effect stays silent\n", path,
-                     std::strerror(errno));
+        debugLine("korvantide: cannot read %s (%s); that sound effect stays silent\n", path,
+                  std::strerror(errno));
         return sound;
     }
     std::vector<uint8_t> bytes;
@@ -117,8 +118,8 @@ Sound readEffectFile(const char* path)
         }
     }
     if (!format || !data) {
-        std::fprintf(stderr, "korvantide: %s is not a 16-bit mono 48 kHz WAV file; that sound effect stays silent\n",
-                     path);
+        debugLine("korvantide: %s is not a 16-bit mono 48 kHz WAV file; that sound effect stays silent\n",
+                  path);
         return sound;
     }
     const size_t frames = dataBytes / 2;

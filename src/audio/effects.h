@@ -47,7 +47,7 @@ float effectVolume(SoundEffect id);
 extern Sound effectSounds[soundEffectCount];
 
 // Reads every effect file on a thread of its own, beside the music's decoding; the second call
-// waits for it and fills effectSounds. A file that cannot be read is one line on stderr.
+// waits for it and fills effectSounds. A file that cannot be read is one line on the debug output.
 void startLoadingEffects();
 void finishLoadingEffects();
 // Waits for a reading under way and keeps nothing of it: for a program that ends before it
@@ -55,7 +55,7 @@ void finishLoadingEffects();
 void abandonLoadingEffects();
 
 // A 16-bit mono PCM WAV file at 48000 frames per second, as a Sound standing at its start; an
-// empty Sound and one line on stderr for a missing file or any other format.
+// empty Sound and one line on the debug output for a missing file or any other format.
 Sound readEffectFile(const char* path);
 
 // At most this many effects sound at once; a further one ends the one that started first.

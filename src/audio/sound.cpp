@@ -37,14 +37,14 @@ Sound decodeMp3(const char* path, const DecoderOps* decoder)
 {
     Sound sound;
     if (!decoder || !decoder->open) {
-        std::fprintf(stderr, "korvantide: cannot decode %s: no decoder; the track stays silent\n", path);
+        debugLine("korvantide: cannot decode %s: no decoder; the track stays silent\n", path);
         return sound;
     }
     std::string error;
     DecoderStream* stream = decoder->open(path, trackFramesPerSecond, error);
     if (!stream) {
-        std::fprintf(stderr, "korvantide: cannot decode %s: %s; the track stays silent\n", path,
-                     error.c_str());
+        debugLine("korvantide: cannot decode %s: %s; the track stays silent\n", path,
+                  error.c_str());
         return sound;
     }
     DecodedBytes buffer;
@@ -53,14 +53,14 @@ Sound decodeMp3(const char* path, const DecoderOps* decoder)
     DecodeStatus status;
     while ((status = decoder->read(stream, &chunk, &bytes)) == DecodeStatus::Chunk) {
         if (!appendDecodedBytes(buffer, chunk, bytes)) {
-            std::fprintf(stderr, "korvantide: out of memory decoding %s; the track is cut short\n", path);
+            debugLine("korvantide: out of memory decoding %s; the track is cut short\n", path);
             break;
         }
     }
     decoder->close(stream);
     // The decoder only fails on a broken stream; what came before it still plays.
     if (status == DecodeStatus::Failed)
-        std::fprintf(stderr, "korvantide: %s is damaged; the track ends early\n", path);
+        debugLine("korvantide: %s is damaged; the track ends early\n", path);
     sound.samples = reinterpret_cast<int16_t*>(buffer.data);
     sound.frameCount = buffer.used / bytesPerFrame;
     sound.playPosition = sound.frameCount;

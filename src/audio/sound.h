@@ -28,7 +28,7 @@ bool appendDecodedBytes(DecodedBytes& buffer, const uint8_t* chunk, size_t bytes
 // Decodes the whole file with platform.decoder. On return frameCount = playPosition = the
 // number of frames and looping is false, so a fresh sound stands at its end. A failed read ends
 // decoding and keeps what came before; a file that cannot be opened gives an empty sound and
-// one line on stderr.
+// one line on the debug output.
 Sound decodeMp3(const char* path);
 Sound decodeMp3(const char* path, const DecoderOps* decoder);
 

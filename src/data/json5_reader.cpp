@@ -676,11 +676,14 @@ bool readFileBytes(const std::string& path, std::string& bytes, std::string* why
     std::error_code status;
     const std::filesystem::file_status kind = std::filesystem::status(path, status);
     if (std::filesystem::is_fifo(kind) || std::filesystem::is_socket(kind)) return fail("it is a pipe, not a file");
+    // A folder opens on some systems and fails its first read, on others it cannot be opened
+    // for want of permission: either way the reason given is that it is a folder.
+    if (std::filesystem::is_directory(kind)) return fail("cannot read it: " + systemReason(EISDIR));
     errno = 0;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return fail("cannot open it: " + systemReason(errno));
     // One allocation for a regular file; anything else (a device) grows as it is read, up to
-    // the limit. A folder opens but fails its first read.
+    // the limit.
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (!error) {

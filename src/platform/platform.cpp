@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -66,3 +67,17 @@ Platform headlessPlatform() { return makeHeadless(); }
 
 // Constant-initialised: code that runs during static initialisation may already call it.
 constinit Platform platform = makeHeadless();
+
+void debugLine(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (n < 0) return;
+    // A longer line is cut, but keeps its newline.
+    if (size_t(n) >= sizeof line) line[sizeof line - 2] = '\n';
+    const size_t length = size_t(n) < sizeof line ? size_t(n) : sizeof line - 1;
+    if (platform.debugOutput) platform.debugOutput(std::string_view(line, length));
+}

@@ -1,10 +1,11 @@
 // The narrow import table through which the logic reaches the operating system: window and GL
 // context, messages, key query, clock, presentation, ending the process, debug output, and
-// the sound, decoder and memory back-ends. The logic never names SDL, ALSA, mpg123 or POSIX;
-// it calls these pointers. A program (or a test) fills the table before it runs the logic:
-// installLinuxPlatform() (platform/linux.h, in the back-ends library korvantide_platform) gives
-// the real back-ends, and a test may then replace single entries, for instance the clock or the
-// key query.
+// the sound, decoder and memory back-ends. The logic never names SDL, ALSA, mpg123, POSIX or
+// Windows; it calls these pointers. A program (or a test) fills the table before it runs the
+// logic: installNativePlatform() (platform/native.h, in the back-ends library
+// korvantide_platform) gives the real back-ends of the system built for, installLinuxPlatform()
+// or installWindowsPlatform(), and a test may then replace single entries, for instance the
+// clock or the key query.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,8 +45,9 @@ struct Platform {
     // Ends the process at once with the status; nothing else runs.
     void (*endNow)(int status) = nullptr;
 
-    // The debug output channel (stderr on Linux) and a break into an attached debugger, which
-    // does nothing when no debugger is attached.
+    // The debug output channel (stderr on Linux; on Windows the debugger's channel, and stderr
+    // when there is a console) and a break into an attached debugger, which does nothing when
+    // no debugger is attached. The logic's one-line reports go here (debugLine).
     void (*debugOutput)(std::string_view text) = nullptr;
     void (*debugBreak)() = nullptr;
 
@@ -78,3 +80,7 @@ extern Platform platform;
 
 // The headless defaults, also handy for tests that want a clean table.
 Platform headlessPlatform();
+
+// Writes one report line, formatted as printf does, to platform.debugOutput; the format gives
+// the closing newline.
+void debugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

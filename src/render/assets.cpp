@@ -9,6 +9,7 @@
 
 #include "data/json5_reader.h"
 #include "data/message_text.h"
+#include "platform/platform.h"
 #include "render/dds.h"
 #include "render/text.h"
 
@@ -151,7 +152,7 @@ void loadAssets()
 {
     finishReadingImages();
     for (const std::string& problem : loadAssets(glTextureOps))
-        std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+        debugLine("korvantide: %s\n", problem.c_str());
     readImages.clear();
 }
 

@@ -56,7 +56,7 @@ void startReadingImages();
 void finishReadingImages();
 
 // Start-up and shutdown: the two above with the GL texture operations; loadAssets prints its
-// problems on stderr, one line each, and the game runs on without what is missing.
+// problems on the debug output, one line each, and the game runs on without what is missing.
 void loadAssets();
 void releaseAssets();
 

@@ -9,6 +9,7 @@
 
 #include "base/portable_math.h"
 #include "base/timing.h"
+#include "platform/platform.h"
 #include "render/assets.h"
 #include "render/frame.h"
 #include "render/sprite_renderer.h"
@@ -106,7 +107,7 @@ void GameScreen::enter()
     // The game runs on without them (no camera: the world is drawn unprojected; no player: no
     // hearts and no game over), but a level that lacks them is broken, so say so once.
     const std::string missing = missingEssentials(worldRegistry);
-    if (!missing.empty()) std::fprintf(stderr, "korvantide: %s\n", missing.c_str());
+    if (!missing.empty()) debugLine("korvantide: %s\n", missing.c_str());
 }
 
 void GameScreen::update()

@@ -12,6 +12,7 @@
 #include "base/random.h"
 #include "base/timing.h"
 #include "data/content_tables.h"
+#include "platform/platform.h"
 #include "world/camera.h"
 #include "world/scene.h"
 #include "world/walkers.h"
@@ -111,8 +112,8 @@ void Arena::spawnZombie(const Rect& rect)
     auto report = [this](ArenaProblem problem, const std::string& what) {
         if (reportedProblems & problem) return;
         reportedProblems |= problem;
-        std::fprintf(stderr, "arena at (%g, %g): %s; such spawns are skipped\n", position.x, position.y,
-                     what.c_str());
+        debugLine("arena at (%g, %g): %s; such spawns are skipped\n", position.x, position.y,
+                  what.c_str());
     };
 
     zombieTimer.start();

@@ -50,7 +50,7 @@ public:
 
     std::vector<Zombie*> zombies;  // the arena's living zombies; not saved
 
-    // Problems already reported on stderr (bits of ArenaProblem), so each is told once per
+    // Problems already reported on the debug output (bits of ArenaProblem), so each is told once per
     // arena; no part of the game reads it.
     uint32_t reportedProblems = 0;
 

@@ -7,6 +7,7 @@
 #include "data/content_tables.h"
 #include "data/json5_reader.h"
 #include "data/message_text.h"
+#include "platform/platform.h"
 #include "world/object.h"
 #include "world/world_registry.h"
 
@@ -168,13 +169,13 @@ void loadScene()
 {
     std::string problem;
     JsonValue level = readJsonFile(sceneFile, problem);
-    if (!problem.empty()) std::fprintf(stderr, "korvantide: %s\n", problem.c_str());
+    if (!problem.empty()) debugLine("korvantide: %s\n", problem.c_str());
     if (level.kind != JsonArray && level.kind != JsonNull)
-        std::fprintf(stderr, "korvantide: %s: the root is not an array of entries; the level is empty\n", sceneFile);
+        debugLine("korvantide: %s: the root is not an array of entries; the level is empty\n", sceneFile);
     std::vector<SkippedEntry> skipped;
     assembleEntries(level, worldRegistry, &skipped);
     for (const SkippedEntry& entry : skipped) {
-        std::fprintf(stderr, "korvantide: %s: %s skipped: %s\n", sceneFile, entry.where.c_str(), entry.why.c_str());
+        debugLine("korvantide: %s: %s skipped: %s\n", sceneFile, entry.where.c_str(), entry.why.c_str());
     }
     commitPending(worldRegistry);
 }

@@ -46,5 +46,5 @@ inline constexpr const char* sceneFile = "scene.json5";
 
 // Builds the level into the world registry: reads "scene.json5", assembles it and commits. A
 // file that cannot be read or parsed, a root that is no array and each skipped entry are
-// reported on stderr, one line each.
+// reported on the debug output, one line each.
 void loadScene();

@@ -5,8 +5,10 @@
 #include <iterator>
 #include <string>
 
-// The file's bytes; "" when it cannot be read.
-inline std::string readWholeFile(const std::string& path)
+// The file's bytes; "" when it cannot be read. Its name is its own: the shaders' readWholeFile
+// and the data layer's readFileBytes report what they cannot read, and one name for two inline
+// and out-of-line functions breaks the link on Windows.
+inline std::string readTestFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

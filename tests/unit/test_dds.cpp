@@ -172,14 +172,16 @@ TEST(DdsFiles, NoTextureSaysWhy)
         std::string path;
         std::string why;
     };
-    const std::string pipe = (dir / "pipe.dds").string();
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const std::vector<Case> unreadable = {
+    std::vector<Case> unreadable = {
         {(dir / "folder.dds").string(), "it is a folder, not a file"},
-        {pipe, "it is not a regular file"},  // opening it would wait for a writer
         {bigPath, "it is larger than 64 MiB (67108865 bytes)"},
         {ddsfixture::writeFile(dir / "short.dds", {'D', 'D', 'S', ' ', 1}), "file ends inside the DDS header"},
     };
+#ifndef _WIN32  // Windows file systems hold no named pipes
+    const std::string pipe = (dir / "pipe.dds").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    unreadable.push_back({pipe, "it is not a regular file"});  // opening it would wait for a writer
+#endif
     for (const Case& c : unreadable) {
         std::string why;
         EXPECT_FALSE(readDds(c.path, &why)) << c.path;

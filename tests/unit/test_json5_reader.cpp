@@ -257,10 +257,12 @@ TEST_F(LoadJsonFile, ProblemsNameTheFilePlaceAndReason)
     EXPECT_EQ(problem, (dir / "missing.json5").string() + ": cannot open it: No such file or directory");
     readJsonFile(dir.string(), problem);
     EXPECT_EQ(problem, dir.string() + ": cannot read it: Is a directory");
+#ifndef _WIN32  // Windows file systems hold no named pipes
     const std::string pipe = (dir / "pipe.json5").string();
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     readJsonFile(pipe, problem);  // opening it would wait for a writer
     EXPECT_EQ(problem, pipe + ": it is a pipe, not a file");
+#endif
     readJsonFile(write("good.json5", "{a: [1]}"), problem);
     EXPECT_EQ(problem, "");
 }

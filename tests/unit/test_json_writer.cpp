@@ -44,7 +44,7 @@ TEST_F(WriterFiles, RecordingLayoutIsTheElevenLines)
     JsonValue root(JsonArray);
     root.elements.push_back(frame(3, {{5, 3}}));
     ASSERT_TRUE(writeJsonFile(path("recording.json5"), root));
-    EXPECT_EQ(readWholeFile(path("recording.json5")), oneKeyChangeRecordingText);
+    EXPECT_EQ(readTestFile(path("recording.json5")), oneKeyChangeRecordingText);
 }
 
 TEST_F(WriterFiles, WrittenRecordingsReadBackEqualAndSaveIdentically)
@@ -58,7 +58,7 @@ TEST_F(WriterFiles, WrittenRecordingsReadBackEqualAndSaveIdentically)
     JsonValue back = loadJsonFile(path("a.json5"));
     EXPECT_TRUE(back == root);
     ASSERT_TRUE(writeJsonFile(path("b.json5"), back));
-    EXPECT_EQ(readWholeFile(path("a.json5")), readWholeFile(path("b.json5")));  // member order follows the input
+    EXPECT_EQ(readTestFile(path("a.json5")), readTestFile(path("b.json5")));  // member order follows the input
 }
 
 TEST_F(WriterFiles, EscapesReadFromAFileAreWrittenBackAsTheyStood)

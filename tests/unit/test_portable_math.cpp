@@ -121,13 +121,32 @@ const std::initializer_list<Range> angleRanges = {
     {"2^19..2^1023", 50000, [](Rng& r) { return r.logUniform(19, 1023); }},
 };
 
+// mingw-w64's sin, cos and tan, double and long double alike, are the x87 instructions, whose
+// argument reduction uses a 66-bit pi: near multiples of pi/2 and for large arguments they are
+// off by many ulps, so there is no reference to check against. That our functions give the same
+// bits on Windows as on Linux is checked by the recorded game's trace under Wine.
+#ifdef _WIN32
+#define SKIP_WITHOUT_TRIGONOMETRY_REFERENCE() GTEST_SKIP() << "no exact sin, cos or tan in this C library"
+#else
+#define SKIP_WITHOUT_TRIGONOMETRY_REFERENCE() (void)0
+#endif
+
 }  // namespace
 
-TEST(PortableMath, SinMatchesLibc) { checkAgainstLibc(sinF, angleRanges); }
-TEST(PortableMath, CosMatchesLibc) { checkAgainstLibc(cosF, angleRanges); }
+TEST(PortableMath, SinMatchesLibc)
+{
+    SKIP_WITHOUT_TRIGONOMETRY_REFERENCE();
+    checkAgainstLibc(sinF, angleRanges);
+}
+TEST(PortableMath, CosMatchesLibc)
+{
+    SKIP_WITHOUT_TRIGONOMETRY_REFERENCE();
+    checkAgainstLibc(cosF, angleRanges);
+}
 
 TEST(PortableMath, TanMatchesLibc)
 {
+    SKIP_WITHOUT_TRIGONOMETRY_REFERENCE();
     checkAgainstLibc(tanF, {
         {"[-pi/2, pi/2]", 500000, [](Rng& r) { return r.uniform(-1.5707963267948966, 1.5707963267948966); }},
         {"[-1e4, 1e4]", 250000, [](Rng& r) { return r.uniform(-1e4, 1e4); }},
@@ -199,6 +218,7 @@ TEST(PortableMath, ArgumentsNearMultiplesOfHalfPi)
 {
     // The closest doubles to multiples of pi/2 leave a reduced argument with most leading bits
     // cancelled; the reduction must keep full relative precision there.
+    SKIP_WITHOUT_TRIGONOMETRY_REFERENCE();
     const double cases[] = {
         1.5707963267948966, 3.141592653589793, 4.71238898038469, 6.283185307179586,
         314159.2653589793, 0x1.921fb54442d18p+18, 0x1.921fb54442d18p+19,  // around 2^19

@@ -44,19 +44,19 @@ TEST_F(RecordingTest, WritesTheLayoutAndReadsItBack)
 {
     const std::string path = (dir / "recording.json5").string();
     ASSERT_TRUE(saveRecordingTo({{3, {{5, 3}}}}, path));
-    EXPECT_EQ(readWholeFile(path), oneKeyChangeRecordingText);
+    EXPECT_EQ(readTestFile(path), oneKeyChangeRecordingText);
     EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
 
     Recording frames = {{3, {{5, 3}}}, {7, {{88, 3}, {32, 2}}}};
     ASSERT_TRUE(saveRecordingTo(frames, path));
-    const std::string text = readWholeFile(path);
+    const std::string text = readTestFile(path);
     Recording back = recordingFromJson(loadJsonFile(path));
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[1].frame, 7u);
     EXPECT_EQ(back[1].newKeyStates, (Changes{{88, 3}, {32, 2}}));
     // Saving what was read gives the same bytes.
     ASSERT_TRUE(saveRecordingTo(back, path));
-    EXPECT_EQ(readWholeFile(path), text);
+    EXPECT_EQ(readTestFile(path), text);
 }
 
 TEST_F(RecordingTest, ReadingSkipsMalformedPartsAndLetsLaterEntriesWin)
@@ -157,7 +157,7 @@ TEST_F(RecordingTest, AFailedSaveIsReportedWithItsReasonAndKeepsTheOldFile)
     EXPECT_FALSE(saveRecordingTo({{1, {{88, 3}}}}, path));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "korvantide: cannot write the recording to " + path + ".saving: Is a directory\n");
-    EXPECT_EQ(readWholeFile(path), "[]");
+    EXPECT_EQ(readTestFile(path), "[]");
     const std::string missing = (dir / "missing" / "recording.json5").string();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(saveRecordingTo({}, missing));
@@ -176,7 +176,7 @@ TEST_F(RecordingTest, SavingSyncsTheFileBeforeTheRenameAndTheFolderAfter)
     { std::ofstream(recordingPath) << "[]"; }
     const Platform saved = platform;
     platform.syncToDisk = [](const std::string& path, std::string& error) {
-        syncs.emplace_back(path, readWholeFile(recordingPath));
+        syncs.emplace_back(path, readTestFile(recordingPath));
         if (failing) error = "cannot sync " + path + " to disk: Input/output error";
         return !failing;
     };
@@ -189,12 +189,12 @@ TEST_F(RecordingTest, SavingSyncsTheFileBeforeTheRenameAndTheFolderAfter)
     EXPECT_NE(syncs[1].second, "[]") << "the folder is synced after the rename";
 
     failing = true;
-    const std::string before = readWholeFile(recordingPath);
+    const std::string before = readTestFile(recordingPath);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(saveRecordingTo({{2, {{88, 3}}}}, recordingPath));
     const std::string report = testing::internal::GetCapturedStderr();
     EXPECT_NE(report.find("Input/output error"), std::string::npos) << report;
-    EXPECT_EQ(readWholeFile(recordingPath), before);
+    EXPECT_EQ(readTestFile(recordingPath), before);
     EXPECT_FALSE(std::filesystem::exists(recordingPath + ".saving"));
     failing = false;
     platform = saved;

@@ -252,7 +252,7 @@ TEST_F(Scene, LoadSceneBuildsTheLevelFromTheWorkingDirectory)
 TEST(GameContent, LevelAssemblesCompletely)
 {
     auto table = [](const char* file) {
-        return parseJsonText(readWholeFile(std::string(KORVANTIDE_SOURCE_DIR "/content/") + file)).members;
+        return parseJsonText(readTestFile(std::string(KORVANTIDE_SOURCE_DIR "/content/") + file)).members;
     };
     recipeTable.clear();
     prefabTable.clear();
@@ -263,7 +263,7 @@ TEST(GameContent, LevelAssemblesCompletely)
 
     WorldRegistry registry;
     std::vector<SkippedEntry> skipped;
-    const JsonValue level = parseJsonText(readWholeFile(KORVANTIDE_SOURCE_DIR "/content/scene.json5"));
+    const JsonValue level = parseJsonText(readTestFile(KORVANTIDE_SOURCE_DIR "/content/scene.json5"));
     ASSERT_EQ(level.kind, JsonArray);
     assembleEntries(level, registry, &skipped);
     for (const SkippedEntry& s : skipped) ADD_FAILURE() << s.where << ": " << s.why;

@@ -6,6 +6,7 @@
 
 #include "platform/alsa/alsa_device.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "platform/native.h"
 #include "platform/null/null_device.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_services.h"
@@ -46,3 +47,5 @@ void installLinuxPlatform()
     installSdlDisplay();
     installAudioBackends();
 }
+
+void installNativePlatform() { installLinuxPlatform(); }

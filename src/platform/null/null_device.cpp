@@ -1,54 +1,44 @@
 // The null sound device: a device clock of periods of 5 ms, two of them buffered, and the
-// wake event for the audio thread's waits.
+// wake event for the audio thread's waits. Only the standard library's clock, mutex and
+// condition variable are used, so Linux and Windows share it.
 #include "platform/null/null_device.h"
 
-#include <poll.h>
-#include <time.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/wake_event.h"
-
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct NullStream : AudioStream {
     uint32_t framesPerSecond = 48000;
     uint32_t periodFrames = 240;
     uint32_t bufferFrames = 480;
-    WakeEvent wake;
     std::vector<float> buffer;  // what getBuffer hands out
 
     std::mutex lock;  // the main thread (padding through the audio core) and the audio thread
-    uint64_t written = 0;   // frames handed over
-    uint64_t consumed = 0;  // frames played, never more than written
+    std::condition_variable woken;
+    bool wakePending = false;  // an auto-reset event: one wait takes every signal given before
+    uint64_t written = 0;      // frames handed over
+    uint64_t consumed = 0;     // frames played, never more than written
     bool started = false;
-    int64_t nextDeadline = 0;  // monotonic nanoseconds of the next period
+    Clock::time_point nextDeadline;  // the end of the period being played
 };
 
 NullStream* own(AudioStream* stream) { return static_cast<NullStream*>(stream); }
 
-int64_t monotonicNanoseconds()
+Clock::duration periodLength(const NullStream& s)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-int64_t periodNanoseconds(const NullStream& s)
-{
-    return int64_t(s.periodFrames) * 1000000000 / s.framesPerSecond;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
+        int64_t(s.periodFrames) * 1000000000 / s.framesPerSecond));
 }
 
 AudioStream* openStream(uint32_t framesPerSecond, std::string& error)
 {
     auto* s = new NullStream;
-    if (!openWakeEvent(s->wake, error)) {
-        delete s;
-        return nullptr;
-    }
     s->framesPerSecond = framesPerSecond;
     s->periodFrames = framesPerSecond / 200;  // 5 ms, like the ALSA low-latency period
     s->bufferFrames = s->periodFrames * 2;
@@ -64,9 +54,10 @@ void start(AudioStream* stream)
     NullStream* s = own(stream);
     std::lock_guard<std::mutex> guard(s->lock);
     s->started = true;
-    s->nextDeadline = monotonicNanoseconds() + periodNanoseconds(*s);
+    s->nextDeadline = Clock::now() + periodLength(*s);
     // The first wait returns at once: like a real device, an empty buffer wants data.
-    signalWakeEvent(s->wake);
+    s->wakePending = true;
+    s->woken.notify_all();
 }
 
 void stop(AudioStream* stream)
@@ -76,13 +67,19 @@ void stop(AudioStream* stream)
     s->started = false;
 }
 
-void wake(AudioStream* stream) { signalWakeEvent(own(stream)->wake); }
+void wake(AudioStream* stream)
+{
+    NullStream* s = own(stream);
+    std::lock_guard<std::mutex> guard(s->lock);
+    s->wakePending = true;
+    s->woken.notify_all();
+}
 
 // Plays the periods that have passed on the clock; the caller holds the lock.
-void playElapsedPeriods(NullStream* s, int64_t now)
+void playElapsedPeriods(NullStream* s, Clock::time_point now)
 {
     if (!s->started || now < s->nextDeadline) return;
-    const int64_t period = periodNanoseconds(*s);
+    const Clock::duration period = periodLength(*s);
     const int64_t periods = 1 + (now - s->nextDeadline) / period;
     s->consumed = std::min(s->written, s->consumed + uint64_t(periods) * s->periodFrames);
     s->nextDeadline += periods * period;
@@ -91,31 +88,22 @@ void playElapsedPeriods(NullStream* s, int64_t now)
 bool wait(AudioStream* stream)
 {
     NullStream* s = own(stream);
+    std::unique_lock<std::mutex> guard(s->lock);
     for (;;) {
-        int timeout = -1;
-        {
-            std::lock_guard<std::mutex> guard(s->lock);
-            if (s->started) {
-                const int64_t left = s->nextDeadline - monotonicNanoseconds();
-                timeout = left <= 0 ? 0 : int((left + 999999) / 1000000);
-            }
-        }
-        pollfd fd = {s->wake.fd, POLLIN, 0};
-        const int ready = poll(&fd, 1, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (ready > 0) {
-            takeWakeSignals(s->wake);
+        if (s->wakePending) {
+            s->wakePending = false;
             return true;
         }
-        std::lock_guard<std::mutex> guard(s->lock);
-        const int64_t now = monotonicNanoseconds();
-        if (now >= s->nextDeadline) {
-            playElapsedPeriods(s, now);
+        if (!s->started) {
+            s->woken.wait(guard);
+            continue;
+        }
+        const Clock::time_point deadline = s->nextDeadline;
+        if (Clock::now() >= deadline) {
+            playElapsedPeriods(s, Clock::now());
             return true;
         }
+        s->woken.wait_until(guard, deadline);
     }
 }
 
@@ -123,7 +111,7 @@ uint32_t padding(AudioStream* stream)
 {
     NullStream* s = own(stream);
     std::lock_guard<std::mutex> guard(s->lock);
-    playElapsedPeriods(s, monotonicNanoseconds());
+    playElapsedPeriods(s, Clock::now());
     return uint32_t(s->written - s->consumed);
 }
 
@@ -141,12 +129,7 @@ void releaseBuffer(AudioStream* stream, uint32_t frames, bool silent)
     s->written += frames;
 }
 
-void closeStream(AudioStream* stream)
-{
-    NullStream* s = own(stream);
-    closeWakeEvent(s->wake);
-    delete s;
-}
+void closeStream(AudioStream* stream) { delete own(stream); }
 
 } // namespace
 
