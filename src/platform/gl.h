@@ -55,6 +55,7 @@
     X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                         \
     X(PFNGLDEPTHFUNCPROC, glDepthFunc)                                           \
     X(PFNGLDEPTHMASKPROC, glDepthMask)                                           \
+    X(PFNGLDEPTHRANGEFPROC, glDepthRangef)                                       \
     X(PFNGLDISABLEPROC, glDisable)                                               \
     X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                         \
     X(PFNGLDRAWELEMENTSPROC, glDrawElements)                                     \
@@ -135,6 +136,7 @@ KORVANTIDE_GL_ENTRY_POINTS(KORVANTIDE_GL_DECLARE)
 #define glDeleteVertexArrays korvantide_glDeleteVertexArrays
 #define glDepthFunc korvantide_glDepthFunc
 #define glDepthMask korvantide_glDepthMask
+#define glDepthRangef korvantide_glDepthRangef
 #define glDisable korvantide_glDisable
 #define glDrawArrays korvantide_glDrawArrays
 #define glDrawElements korvantide_glDrawElements
