@@ -179,21 +179,10 @@ Vec2 ZombieDead::framePosition() const
 void ZombieDead::drawWith(Vec2 scale, double angle)
 {
     if (texture.id == 0) return;
-    // Flat or standing only: a corpse is never part of the interface layer.
-    drawSprite({.texture = &texture,
-                .mirrorX = mirrorX,
-                .mirrorY = mirrorY,
-                .spriteMode = isFlat ? SpriteMode::Flat : SpriteMode::Normal,
-                .gamma = gamma,
-                .gain = gain,
-                .saturation = saturation,
-                .tintR = tintR,
-                .tintG = tintG,
-                .tintB = tintB,
-                .position = framePosition(),
-                .size = size,
-                .pivot = pivot,
-                .scale = scale,
-                .angleDegrees = angle,
-                .zOffset = zOffset});
+    // The plain sprite, but flat or standing only (a corpse is never part of the interface
+    // layer) and moved by the current frame's offset.
+    SpriteDraw sprite = spriteWith(scale, angle);
+    sprite.spriteMode = isFlat ? SpriteMode::Flat : SpriteMode::Normal;
+    sprite.position = framePosition();
+    drawSprite(sprite);
 }
