@@ -25,12 +25,28 @@ for _ in $(seq 100); do
 done
 [ -n "$window" ] || { cat "$log"; wait "$pid"; fail "no window appeared (status $?)"; }
 
-# A shot every few seconds while the program runs; a short run takes one near its end.
+# A shot every few seconds while the program runs. A short run looks from SECONDS on, every two
+# seconds, for its first shot with a picture (Wine's start and the loading can take much longer
+# on a loaded machine), keeps that one and ends the run by Escape; after a minute without a
+# picture it keeps the last blank shot, which fails below.
 shot() { import -display "$DISPLAY" -window root "$shots/$(printf '%03d' "$1")s.png" 2>/dev/null; }
+spread() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info: 2>/dev/null || echo 0; }
+has_picture() { awk -v s="$(spread "$1")" 'BEGIN { exit !(s > 0.05) }'; }
 elapsed=0
 if [ "$seconds" -gt 0 ]; then
   sleep "$seconds"
-  shot "$seconds"
+  elapsed=$seconds
+  while :; do
+    shot $elapsed
+    png="$shots/$(printf '%03d' $elapsed)s.png"
+    [ -f "$png" ] && has_picture "$png" && break
+    [ $elapsed -ge 60 ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 2
+    [ -f "$png" ] && rm -f "$png"
+    elapsed=$((elapsed + 2))
+  done
+  echo "a picture after ${elapsed} s"
   xdotool key Escape
 else
   while kill -0 "$pid" 2>/dev/null && [ $elapsed -lt 300 ]; do
@@ -54,8 +70,7 @@ for png in "$shots"/*.png; do
   [ -f "$png" ] || continue
   count=$((count + 1))
   # One colour (a black or clear-coloured screen) has no spread of values.
-  spread=$(convert "$png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' || fail "$png shows no picture (spread $spread)"
+  has_picture "$png" || fail "$png shows no picture (spread $(spread "$png"))"
 done
 [ $count -gt 0 ] || fail "no screenshot was taken"
 echo "status 0, $count screenshots in $shots"
