@@ -152,8 +152,8 @@ struct SpriteDraw {
 void drawSprite(const SpriteDraw& sprite);
 
 // Whether any of the sprite's quad can land in the view of the stored "uViewProjection":
-// false only when the quad lies wholly beyond one edge of it. A caller that draws many copies,
-// most of them out of sight, skips those; drawSprite itself draws whatever it is given.
+// false only when the quad lies wholly beyond one edge of it. World objects skip the sprites it
+// rules out (most of the beach lies out of sight); drawSprite itself draws whatever it is given.
 bool spriteMayBeVisible(const SpriteDraw& sprite);
 
 // The sprites drawn between these two are kept and drawn by endReversedSprites, last first,

@@ -93,5 +93,8 @@ SpriteDraw Drawable::spriteWith(Vec2 scale, double angle) const
 void Drawable::drawWith(Vec2 scale, double angle)
 {
     if (texture.id == 0) return;
-    drawSprite(spriteWith(scale, angle));
+    // The beach is laid out far beyond the view (sand tiles, scenery): a sprite wholly outside
+    // it would only cost a draw call that the clipper throws away.
+    const SpriteDraw sprite = spriteWith(scale, angle);
+    if (spriteMayBeVisible(sprite)) drawSprite(sprite);
 }

@@ -356,3 +356,36 @@ TEST_F(SpriteRenderer, DrawMeshWithAndWithoutIndices)
 }
 
 } // namespace
+
+// The visibility test that world objects draw through: a sprite is ruled out only when all of
+// it lies beyond one edge of the camera's view, also when it is turned or hangs from another
+// pivot, so nothing that reaches the screen by a sliver goes missing.
+TEST_F(SpriteRenderer, VisibilityTestRulesOutOnlySpritesWhollyOutOfView)
+{
+    const double aspect = 16.0 / 9.0;
+    setUniform("uViewProjection", UniformValue::ofMat4(cameraViewProjection(0, 2, aspect)));
+    // The view at the sprite plane, around the eye at (0, 2).
+    const double halfHeight = 10.0 * std::tan(0.5 * std::atan(18.0 / aspect / 10.0));
+    const double right = aspect * halfHeight, bottom = 2.0 - halfHeight;
+    struct Case {
+        const char* what;
+        Vec2 position, size, pivot;
+        double angle;
+        bool visible;
+    };
+    const Case cases[] = {
+        {"in the middle", {0, 2}, {1, 1}, {0.5, 0.5}, 0, true},
+        {"a sliver across the right edge", {right - 0.05, 2}, {1, 1}, {0, 0}, 0, true},
+        {"just past the right edge", {right + 0.05, 2}, {1, 1}, {0, 0}, 0, false},
+        {"just below the bottom edge", {0, bottom - 0.05}, {1, 1}, {0.5, 1}, 0, false},
+        {"a bar beyond the edge", {right + 1, 2}, {4, 0.2}, {0, 0.5}, 0, false},
+        {"the same bar turned back into view", {right + 1, 2}, {4, 0.2}, {0, 0.5}, 180, true},
+        {"a sand tile hung from its top-left corner", {right - 1, 1.8}, {10, 6.25}, {0, 1}, 0, true},
+        {"far along the beach", {500, 2}, {10, 6.25}, {0, 1}, 0, false},
+    };
+    for (const Case& c : cases) {
+        const SpriteDraw sprite{.texture = &white, .position = c.position, .size = c.size, .pivot = c.pivot,
+                                .angleDegrees = c.angle};
+        EXPECT_EQ(spriteMayBeVisible(sprite), c.visible) << c.what;
+    }
+}
