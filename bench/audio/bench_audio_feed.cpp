@@ -4,9 +4,10 @@
 // on top, at the voice cap: the steady case (a new 0.9 s effect every seventh step, so that
 // about eight play at once) and the worst one (all eight voices new at every step, each mixed
 // into the whole half-second run and into the kept part). At 60 steps a second, 2 % of one
-// core is 333 us per step.
+// core is 333 us per step. First, the copy of a run into the ring alone.
 #include <benchmark/benchmark.h>
 
+#include <mutex>
 #include <vector>
 
 #include "audio/audio_output.h"
@@ -59,12 +60,39 @@ void feed(benchmark::State& state, int newEffectEvery, int effectsPerRequest)
     unmapRing(out);
 }
 
+// beginWrite and commitWrite alone: the copy of a whole half-second run into the ring, which
+// commitWrite makes under the ring's lock. It is the longest the audio thread can wait for the
+// lock (the lock lends the main thread its priority meanwhile).
+void commitOneRun(benchmark::State& state)
+{
+    AudioOutput out;
+    if (!mapRing(out, &posixMirrorMemory)) {
+        state.SkipWithError("cannot map the ring");
+        return;
+    }
+    out.deviceBufferBytes = 1920 * 8;
+    out.periodBytes = 240 * 8;
+    for (auto _ : state) {
+        {
+            std::lock_guard<PriorityMutex> guard(out.lock);
+            out.readPos += 800 * 8;
+            out.committedEnd = out.readPos.load();
+            out.claimedEnd = out.readPos.load();
+        }
+        const WriteWindow window = beginWrite(out);
+        commitWrite(out, window.frameLimit);
+    }
+    state.counters["bytes copied"] = double(out.mixFormat.framesPerSecond / feedAheadDivisor * 8);
+    unmapRing(out);
+}
+
 void feedOneStep(benchmark::State& state) { feed(state, 0, 0); }
 void feedWithEffectsSteady(benchmark::State& state) { feed(state, 7, 1); }
 void feedWithEffectsWorst(benchmark::State& state) { feed(state, 1, int(effectVoiceCap)); }
 
 } // namespace
 
+BENCHMARK(commitOneRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feedOneStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feedWithEffectsSteady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(feedWithEffectsWorst)->Unit(benchmark::kMicrosecond);

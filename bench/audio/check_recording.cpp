@@ -28,9 +28,24 @@ int main(int argc, char** argv)
     std::printf("music frame for frame: %.2f s; breaks %zu; frames that are not the music %zu; "
                 "unequal channels %zu; correlation %.6f\n",
                 double(m.musicFrames) * seconds, m.breaks, m.lostFrames, m.unequalChannels, m.correlation);
-    for (const auto& b : m.firstBreaks)
-        std::printf("  break at %.3f s: the track %s %lld frames\n", double(b.frame) * seconds,
-                    b.jump >= 0 ? "skips" : "goes back", b.jump >= 0 ? b.jump : -b.jump);
+    // Each break by its kind: frames put into the music (silence or not), music left out, or
+    // music played twice; a period's worth is 240 frames.
+    for (const auto& b : m.firstBreaks) {
+        std::printf("  gap at %.3f s of the recording (%.3f s after the music's first frame): ",
+                    double(b.frame) * seconds, double(b.frame - m.firstFrame) * seconds);
+        const long long resumed = b.jump + (long long)b.unmatched;  // the track's move across the gap
+        if (b.unmatched > 0)
+            std::printf("%zu frames (%.1f ms) of %s, ", b.unmatched, double(b.unmatched) * seconds * 1000,
+                        b.silent ? "silence" : "sound that is not the music");
+        if (resumed == 0)
+            std::printf("then the music goes on where it stopped\n");
+        else if (b.jump > 0)
+            std::printf("%lld frames (%.1f ms) of the music left out\n", b.jump, double(b.jump) * seconds * 1000);
+        else if (resumed < 0)
+            std::printf("%lld frames (%.1f ms) of the music played again\n", -resumed, double(-resumed) * seconds * 1000);
+        else
+            std::printf("then the music goes on %lld frames later\n", resumed);
+    }
     releaseSound(track);
     return m.breaks == 0 && m.lostFrames == 0 ? 0 : 1;
 }

@@ -17,6 +17,9 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <dirent.h>
+#include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,7 +38,14 @@ namespace {
 AudioDeviceOps measuredDevice;
 std::atomic<uint32_t> delayAfterRelease{0};
 std::atomic<long long> musicStartNs{0};
-std::atomic<int> stallsReported{0};  // reported from both threads
+// Reports per kind, so that frequent slow waits do not use up the lines a rare slow feed needs.
+std::atomic<int> waitsReported{0};
+std::atomic<int> handOversReported{0};
+std::atomic<int> feedsReported{0};
+// Set while the main thread is inside feedMusic: a silent hand-over then tells that the audio
+// thread ran out of what the feed left it.
+std::atomic<bool> feeding{false};
+std::atomic<uint32_t> silentHandOvers{0};
 
 long long nowNs()
 {
@@ -44,28 +54,59 @@ long long nowNs()
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-void reportSlow(const char* what, long long startNs, long long limitNs)
+long long reportSlow(const char* what, long long startNs, long long limitNs, std::atomic<int>& reported)
 {
     const long long tookNs = nowNs() - startNs;
     const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
-    if (tookNs <= limitNs || musicNs == 0 || stallsReported.fetch_add(1) >= 20) return;
+    if (tookNs <= limitNs || musicNs == 0 || reported.fetch_add(1) >= 40) return tookNs;
     std::fprintf(stderr, "slow %s: %.1f ms, ending %.3f s into the music\n", what, tookNs / 1e6,
                  (startNs + tookNs - musicNs) / 1e9);
+    return tookNs;
+}
+
+// A long wait or feed, explained afterwards by the watcher thread from what each thread of the
+// audio path waited for a processor meanwhile (see explainStalls).
+struct Stall {
+    long long startNs, endNs;
+    const char* what;
+};
+constexpr int stallSlots = 64;
+Stall stalls[stallSlots];
+std::atomic<bool> stallReady[stallSlots];
+std::atomic<int> stallsTaken{0};  // slots reserved, by either thread
+std::atomic<int> audioThreadId{0};
+int mainThreadId = 0;
+
+void noteStall(const char* what, long long startNs, long long endNs)
+{
+    const int i = stallsTaken.fetch_add(1);
+    if (i >= stallSlots) return;
+    stalls[i] = {startNs, endNs, what};
+    stallReady[i].store(true, std::memory_order_release);
 }
 
 bool waitAndMeasure(AudioStream* stream)
 {
+    if (audioThreadId.load(std::memory_order_relaxed) == 0)
+        audioThreadId.store(int(syscall(SYS_gettid)), std::memory_order_relaxed);
     const long long start = nowNs();
     const bool woken = alsaAudioDevice.wait(stream);
-    reportSlow("wait for the device", start, 15000000);
+    const long long took = reportSlow("wait for the device", start, 15000000, waitsReported);
+    if (took > 25000000 && musicStartNs.load(std::memory_order_relaxed) != 0) noteStall("wait for the device", start, start + took);
     return woken;
 }
 
 void releaseAndMeasure(AudioStream* stream, uint32_t frames, bool silent)
 {
     const long long start = nowNs();
+    const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
+    // Silence handed over while the music plays: the ring held nothing for the device.
+    if (silent && musicNs != 0 && silentHandOvers.fetch_add(1) < 40)
+        std::fprintf(stderr, "silence handed over: %u frames, %.3f s into the music, %s\n", frames,
+                     (start - musicNs) / 1e9,
+                     feeding.load() ? "while the main thread was inside a feed" : "between feeds");
     alsaAudioDevice.releaseBuffer(stream, frames, silent);
-    reportSlow("hand-over to the device", start, 5000000);
+    reportSlow("hand-over to the device", start, 5000000, handOversReported);
     delayAfterRelease.store(alsaDelayFrames(stream), std::memory_order_relaxed);
 }
 
@@ -90,26 +131,128 @@ std::vector<long long> readStealTicks()
     return ticks;
 }
 
+// A thread of the audio path whose time spent runnable but not running (the second field of
+// /proc/PID/task/TID/schedstat) the watcher follows.
+struct Watched {
+    std::string name;
+    std::string path;
+};
+
+long long readRunDelayNs(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return -1;
+    long long running = 0, waiting = -1;
+    if (std::fscanf(f, "%lld %lld", &running, &waiting) != 2) waiting = -1;
+    std::fclose(f);
+    return waiting;
+}
+
+// Our audio and main threads, and every thread of the processes named in KORVANTIDE_WATCH_PIDS
+// (the sound server and the recorder, from the stress script), each by its name.
+std::vector<Watched> watchedThreads()
+{
+    std::vector<Watched> list;
+    const int audio = audioThreadId.load();
+    if (audio) list.push_back({"our audio thread", "/proc/self/task/" + std::to_string(audio) + "/schedstat"});
+    list.push_back({"our main thread", "/proc/self/task/" + std::to_string(mainThreadId) + "/schedstat"});
+    const char* pids = std::getenv("KORVANTIDE_WATCH_PIDS");
+    for (const char* p = pids; p && *p;) {
+        char* end = nullptr;
+        const long pid = std::strtol(p, &end, 10);
+        if (end == p) break;
+        p = *end ? end + 1 : end;
+        const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                std::string name = std::to_string(pid) + "/" + e->d_name;
+                if (FILE* c = std::fopen((dir + "/" + e->d_name + "/comm").c_str(), "r")) {
+                    char comm[64] = {};
+                    if (std::fgets(comm, sizeof comm, c)) {
+                        comm[std::strcspn(comm, "\n")] = 0;
+                        name = comm + std::string(" (") + name + ")";
+                    }
+                    std::fclose(c);
+                }
+                list.push_back({name, dir + "/" + e->d_name + "/schedstat"});
+            }
+            closedir(d);
+        }
+    }
+    return list;
+}
+
+struct Sample {
+    long long ns;
+    std::vector<long long> steal;     // per processor, clock ticks
+    std::vector<long long> runDelay;  // per watched thread, ns
+};
+
 // Reports every stop of a processor of 30 ms or more, sampled every 20 ms, with the time into
 // the music: a processor that the host does not run stalls whichever thread of the audio path
-// sits on it, ours or the sound server's.
+// sits on it, ours or the sound server's. Every 10 ms it also samples how long each thread of
+// the audio path has waited for a processor, and explains each stall noted by the audio or main
+// thread with what those threads waited for across it.
 std::atomic<bool> watching{true};
 void watchProcessorStops()
 {
     const double msPerTick = 1000.0 / double(sysconf(_SC_CLK_TCK));
     std::vector<long long> before = readStealTicks();
+    std::vector<Watched> threads;
+    std::vector<Sample> history;  // the last few seconds
+    int explained = 0;
+    int tick = 0;
     while (watching.load(std::memory_order_relaxed)) {
-        timespec pause{0, 20000000};
+        timespec pause{0, 10000000};
         nanosleep(&pause, nullptr);
-        const std::vector<long long> now = readStealTicks();
         const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
-        for (size_t cpu = 0; cpu < now.size() && cpu < before.size(); ++cpu) {
-            const double stoppedMs = double(now[cpu] - before[cpu]) * msPerTick;
-            if (stoppedMs >= 30.0 && musicNs != 0)
-                std::fprintf(stderr, "processor %zu not run by the host for about %.0f ms, %.3f s into the music\n",
-                             cpu, stoppedMs, (nowNs() - musicNs) / 1e9);
+        if (threads.empty() && musicNs != 0) threads = watchedThreads();
+        Sample sample{nowNs(), readStealTicks(), {}};
+        for (const Watched& w : threads) sample.runDelay.push_back(readRunDelayNs(w.path));
+        history.push_back(sample);
+        if (history.size() > 400) history.erase(history.begin());
+        if (++tick % 2 == 0) {
+            const std::vector<long long>& now = sample.steal;
+            for (size_t cpu = 0; cpu < now.size() && cpu < before.size(); ++cpu) {
+                const double stoppedMs = double(now[cpu] - before[cpu]) * msPerTick;
+                if (stoppedMs >= 30.0 && musicNs != 0)
+                    std::fprintf(stderr, "processor %zu not run by the host for about %.0f ms, %.3f s into the music\n",
+                                 cpu, stoppedMs, (nowNs() - musicNs) / 1e9);
+            }
+            before = now;
         }
-        before = now;
+        // Each noted stall once a sample after its end is in.
+        while (explained < stallSlots && stallReady[explained].load(std::memory_order_acquire)) {
+            const Stall st = stalls[explained];
+            if (sample.ns < st.endNs) break;
+            ++explained;
+            const Sample* from = nullptr;
+            const Sample* to = nullptr;
+            for (const Sample& h : history) {
+                if (h.ns <= st.startNs && h.runDelay.size() == threads.size()) from = &h;
+                if (h.ns >= st.endNs && !to) to = &h;
+            }
+            if (!from || !to) continue;
+            std::string line;
+            char part[160];
+            for (size_t t = 0; t < threads.size(); ++t) {
+                if (from->runDelay[t] < 0 || to->runDelay[t] < 0) continue;
+                const double ms = (to->runDelay[t] - from->runDelay[t]) / 1e6;
+                if (ms < 2.0) continue;
+                std::snprintf(part, sizeof part, "; %s %.1f ms", threads[t].name.c_str(), ms);
+                line += part;
+            }
+            for (size_t cpu = 0; cpu < to->steal.size() && cpu < from->steal.size(); ++cpu) {
+                const double ms = double(to->steal[cpu] - from->steal[cpu]) * msPerTick;
+                if (ms <= 0) continue;
+                std::snprintf(part, sizeof part, "; processor %zu not run by the host %.0f ms", cpu, ms);
+                line += part;
+            }
+            std::fprintf(stderr, "  the %s of %.1f ms ending %.3f s into the music, over %.0f ms of samples: %s\n",
+                         st.what, (st.endNs - st.startNs) / 1e6, (st.endNs - musicNs) / 1e9, (to->ns - from->ns) / 1e6,
+                         line.empty() ? "no thread of the audio path waited 2 ms or more for a processor" : line.c_str() + 2);
+        }
     }
 }
 } // namespace
@@ -121,6 +264,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const double seconds = std::atof(argv[2]);
+    mainThreadId = int(syscall(SYS_gettid));
     installPosixServices();
     installAudioBackends();
     measuredDevice = alsaAudioDevice;
@@ -149,22 +293,35 @@ int main(int argc, char** argv)
     effectSounds[size_t(SoundEffect::Swing)] = Sound{silentEffect.data(), silentEffect.size(), 0, false};
     std::vector<uint32_t> effectLatency;
     uint64_t underrunsBefore = 0;
+    long long longestFeedNs = 0;
+    uint32_t growthsSeen = 0;
     for (long i = 0; i < steps; ++i) {
         if (i == leadIn) {
             musicSelection = MusicSelection::Game;
             musicStartNs.store(nowNs(), std::memory_order_relaxed);
             underrunsBefore = alsa ? alsaUnderruns(audioOutput.stream) : 0;
         }
+        if (audioOutput.fillGrowths.load() != growthsSeen) {
+            growthsSeen = audioOutput.fillGrowths.load();
+            std::fprintf(stderr, "the device's queue grew to %.1f ms, %s\n", milliseconds(audioOutput.deviceBufferBytes / 8),
+                         i >= leadIn ? "while the music played" : "before the music");
+        }
         const bool askEffect = i >= leadIn && (i - leadIn) % 30 == 0;
         if (askEffect) playEffect(SoundEffect::Swing);
         const long long feedStart = nowNs();
+        feeding.store(true);
         feedMusic();
+        feeding.store(false);
         if (askEffect && effectMixer.voiceCount > 0) {
             const uint32_t position = effectMixer.voices[effectMixer.voiceCount - 1].position;
-            effectLatency.push_back((position - audioOutput.readPos.load()) / 8 +
-                                    delayAfterRelease.load(std::memory_order_relaxed));
+            // A feed that lost its processor after placing the effect may find the audio thread
+            // already past its first frame.
+            const int32_t ahead = int32_t(position - audioOutput.readPos.load());
+            effectLatency.push_back(uint32_t(std::max(ahead, 0)) / 8 + delayAfterRelease.load(std::memory_order_relaxed));
         }
-        reportSlow("feed (the audio thread has only the kept part meanwhile)", feedStart, 10000000);
+        const long long feedNs = reportSlow("feed", feedStart, 10000000, feedsReported);
+        if (feedNs > 30000000 && i >= leadIn) noteStall("feed", feedStart, feedStart + feedNs);
+        if (i >= leadIn) longestFeedNs = std::max(longestFeedNs, feedNs);
         if (i >= leadIn) behind.push_back(audioOutput.lastKept / 8 + delayAfterRelease.load(std::memory_order_relaxed));
         next.tv_nsec += stepNs;
         if (next.tv_nsec >= 1000000000L) {
@@ -183,6 +340,8 @@ int main(int argc, char** argv)
                 "%llu frames the device refused\n",
                 alsa ? "ALSA \"default\"" : "fallback", alsa ? alsaPeriodFrames(audioOutput.stream) : 0,
                 audioOutput.deviceBufferBytes / 8, (unsigned long long)underruns, (unsigned long long)dropped);
+    std::printf("the longest feed took %.1f ms; silence handed over while the music played: %u times\n",
+                longestFeedNs / 1e6, silentHandOvers.load());
     if (alsa && !behind.empty()) {
         std::sort(behind.begin(), behind.end());
         const uint32_t period = alsaPeriodFrames(audioOutput.stream);

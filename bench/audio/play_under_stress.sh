@@ -3,9 +3,13 @@
 # output (ALSA "default", the ring, the audio thread, feedMusic per 1/60 s step) playing the
 # game track, with a (silent) sound effect asked for every half second, while one busy loop per
 # core keeps every core occupied, and a recording of the sink's monitor that is then checked
-# frame for frame against the track: no underrun, no gap. The player prints how soon a change
-# of track and an effect are heard, and how far the device's queue grew. BUSY_LOOPS=0 runs it
-# on a quiet machine. Not run in CI (it takes SECONDS plus a few).
+# frame for frame against the track: no underrun, no gap; each gap found is printed with its
+# place and kind (silence put in, music left out or played again). The player prints how soon
+# a change of track and an effect are heard, how far the device's queue grew, every silence our
+# side handed over, and every long wait or feed with what each thread of the audio path waited
+# for a processor meanwhile. BUSY_LOOPS=N sets the busy loops (0: a quiet machine; the cores
+# are those the script may use, so `taskset -c 0-9` keeps it to ten). Not run in CI (it takes
+# SECONDS plus a few).
 #   bench/audio/play_under_stress.sh [BUILD_DIR] [SECONDS]   (defaults: build, 300)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -42,7 +46,9 @@ for _ in $(seq "$loops"); do
   hogs+=($!)
 done
 echo "playing $track for $seconds s with $loops busy loops ($cores cores)"
-"$player" "$track" "$seconds"
+# The player explains each long wait by what the sound server's and the recorder's threads
+# waited for a processor meanwhile.
+KORVANTIDE_WATCH_PIDS="$(cat "$dir/pulse.pid"),$recorder" "$player" "$track" "$seconds"
 played=$?
 [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
 hogs=()

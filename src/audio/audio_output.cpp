@@ -67,9 +67,16 @@ void resetOutput(AudioOutput& out)
     out.committedEnd = 0;
     out.writePos.store(0);
     out.lastKept = 0;
+    out.runStart = 0;
 }
 
 } // namespace
+
+uint32_t keptBytes(const AudioOutput& out)
+{
+    const uint32_t buffer = out.deviceBufferBytes.load(std::memory_order_relaxed);
+    return out.periodBytes > 0 ? std::min(buffer, 2 * out.periodBytes) : buffer;
+}
 
 uint32_t initialFillTarget(uint32_t periodFrames, uint32_t bufferFrames)
 {
@@ -96,6 +103,8 @@ bool mapRing(AudioOutput& out, const MirrorMemoryOps* memory)
     out.ringSize = size;
     out.ringView = view;
     out.ringMirror = view + size;
+    // The longest run beginWrite offers, two samples a frame.
+    out.runBuffer.assign(size_t(out.mixFormat.framesPerSecond / feedAheadDivisor) * 2, 0.0f);
     return true;
 }
 
@@ -104,6 +113,7 @@ void unmapRing(AudioOutput& out)
     if (out.ringView && out.memory && out.memory->unmap) out.memory->unmap(out.ringView, out.ringSize);
     out.ringView = nullptr;
     out.ringMirror = nullptr;
+    out.runBuffer = std::vector<float>();
 }
 
 void startAudio(AudioOutput& out)
@@ -180,7 +190,7 @@ void serviceDevice(AudioOutput& out, uint32_t bufferFrames)
     const uint32_t left = out.adaptiveFill && out.primed && device.delayFrames ? device.delayFrames(out.stream) : padding;
     if (out.adaptiveFill && out.primed && left * blockAlign < out.periodBytes && out.fillTarget < bufferFrames) {
         // Less than a period left: this wake-up came nearly too late, and the next one may come
-        // later still. A longer queue rides it out; the kept part of the ring grows with it.
+        // later still. A longer queue rides it out.
         // The device may have started its queue anew, so it is asked again what it holds.
         const uint32_t granted = device.setFillTarget(out.stream, std::min(bufferFrames, out.fillTarget * 2));
         if (granted > out.fillTarget) {
@@ -230,29 +240,48 @@ WriteWindow beginWrite(AudioOutput& out)
         std::lock_guard<PriorityMutex> guard(out.lock);
         const uint32_t readPos = out.readPos.load(std::memory_order_acquire);
         const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
-        const uint32_t keep = out.deviceBufferBytes.load(std::memory_order_relaxed);
+        const uint32_t keep = keptBytes(out);
         kept = out.committedEnd - readPos;
         if (kept < keep) {
             kept = std::min(keep, writePos - readPos);
             out.committedEnd = readPos + kept;
         }
-        // What was written past the committed end is dropped and written again.
-        out.writePos.store(out.committedEnd, std::memory_order_relaxed);
+        // What was written past the committed end is written again from here; until
+        // commitWrite it stays queued, so that a feed that loses its processor halfway does not
+        // leave the audio thread with only the kept part.
+        out.runStart = out.committedEnd;
         window.framesPlayed = out.framesPlayed;
         out.framesPlayed = 0;
     }
     window.keptChange = (int32_t(kept) - int32_t(out.lastKept)) / int32_t(blockAlign);
     out.lastKept = kept;
-    const uint32_t writePos = out.writePos.load(std::memory_order_relaxed);
-    window.position = writePos;
-    window.destination = reinterpret_cast<float*>(out.ringView + (writePos & (out.ringSize - 1)));
-    window.frameLimit = std::min(out.mixFormat.framesPerSecond / feedAheadDivisor, (out.ringSize - kept) / blockAlign);
+    window.position = out.runStart;
+    window.destination = out.runBuffer.data();
+    window.frameLimit = std::min({out.mixFormat.framesPerSecond / feedAheadDivisor, (out.ringSize - kept) / blockAlign,
+                                  uint32_t(out.runBuffer.size() / 2)});
     return window;
 }
 
 void commitWrite(AudioOutput& out, uint32_t frames)
 {
-    out.writePos.fetch_add(frames * out.mixFormat.blockAlign, std::memory_order_release);
+    if (!out.ringView) return;
+    const uint32_t blockAlign = out.mixFormat.blockAlign;
+    const uint32_t runEnd = out.runStart + frames * blockAlign;
+    std::lock_guard<PriorityMutex> guard(out.lock);
+    // The audio thread may have gone on into the previous feed's frames past the run's start
+    // (and may be copying up to claimedEnd now): those stay as they are, and the run takes
+    // over behind them. The copy is under the lock, so the audio thread never takes a frame
+    // of the run before it is whole; the lock lends this thread the audio thread's priority.
+    uint32_t from = out.runStart;
+    if (int32_t(out.claimedEnd - from) > 0) from = out.claimedEnd;
+    if (int32_t(runEnd - from) > 0) {
+        // One contiguous run: past the end of the first view it continues in the mirror.
+        std::memcpy(out.ringView + (from & (out.ringSize - 1)),
+                    reinterpret_cast<const uint8_t*>(out.runBuffer.data()) + (from - out.runStart), runEnd - from);
+        out.writePos.store(runEnd, std::memory_order_release);
+    } else {
+        out.writePos.store(from, std::memory_order_release);
+    }
 }
 
 KeptWindow beginKeptWrite(AudioOutput& out)
@@ -267,9 +296,9 @@ KeptWindow beginKeptWrite(AudioOutput& out)
     uint32_t start = readPos + out.periodBytes;
     if (int32_t(out.claimedEnd - start) > 0) start = out.claimedEnd;
     window.position = start;
-    // Between beginWrite and commitWrite, writePos is where the new run begins: everything before
-    // it is written, and the audio thread's last pass may have claimed less than the kept part.
-    const int32_t room = int32_t(out.writePos.load(std::memory_order_relaxed) - start);
+    // The kept part ends where the run that beginWrite offered begins; the audio thread's last
+    // pass may have claimed less than the kept part, or (when this feed was slow) gone past it.
+    const int32_t room = int32_t(out.runStart - start);
     window.frames = room > 0 ? uint32_t(room) / out.mixFormat.blockAlign : 0;
     window.destination = reinterpret_cast<float*>(out.ringView + (start & (out.ringSize - 1)));
     return window;

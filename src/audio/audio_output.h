@@ -1,10 +1,18 @@
 // The audio output: one device stream, a byte ring mapped twice back to back, and the audio
 // thread that copies from the ring to the device whenever the device wants data. The main
 // thread writes into the ring once per step through beginWrite and commitWrite; what it wrote
-// but the audio thread has not claimed yet may be rewritten, so that changes are heard after
-// about one device buffer rather than after everything queued. Sound effects go further: they
-// are added into the kept part too (beginKeptWrite), under the lock, so that they are heard
-// after the device's queue alone.
+// but the audio thread has not claimed yet may be rewritten, so that changes are heard soon
+// rather than after everything queued. A feed keeps two device periods past the read position
+// (at most one device buffer) and writes the rest anew. Sound effects go further: they are
+// added into that kept part too (beginKeptWrite), under the lock, so that they are heard after
+// the device's queue and one period.
+//
+// A feed lays its run out in a buffer of its own and copies it into the ring at commitWrite,
+// under the lock. Until then the audio thread goes on playing what the previous feed queued
+// beyond the kept part: the main thread is an ordinary thread, and on a loaded machine it can
+// lose its processor for longer than the kept part lasts in the middle of a feed. The copy
+// leaves out whatever the audio thread has taken meanwhile; that was the same music. So the
+// kept part need not outlast a stalled feed, and stays short whatever the device's queue.
 //
 // The device's queue adapts, as a desktop sound server's does: where the device allows it, the
 // audio thread keeps only about 40 ms queued, and doubles that (up to the whole device buffer)
@@ -18,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 #include "platform/priority_mutex.h"
 
@@ -43,8 +52,8 @@ struct AudioOutput {
     uint8_t* ringView = nullptr;
     uint8_t* ringMirror = nullptr;  // ringView + ringSize
     AudioFormat mixFormat;
-    // The frames the audio thread keeps queued in the device (its fill target), times 8; the
-    // main thread keeps as many in the ring. Grows on the audio thread, read by the main thread.
+    // The frames the audio thread keeps queued in the device (its fill target), times 8. Grows
+    // on the audio thread, read by the main thread.
     std::atomic<uint32_t> deviceBufferBytes{0};
     uint32_t periodBytes = 0;  // the device's period, times 8
     uint32_t ringSize = 0;  // R, a power of two
@@ -57,7 +66,7 @@ struct AudioOutput {
     // How often the fill target grew; for benchmarks.
     std::atomic<uint32_t> fillGrowths{0};
 
-    // Guards framesPlayed, committedEnd and the rewinding of writePos. Priority-inheriting: the
+    // Guards framesPlayed, committedEnd and a feed's move of writePos. Priority-inheriting: the
     // real-time audio thread must never wait on an ordinary main thread that lost its processor.
     PriorityMutex lock;
     // Frames handed to the device, silence included, since the main thread last took them.
@@ -71,23 +80,29 @@ struct AudioOutput {
     uint32_t claimedEnd = 0;
     // Bytes kept by the previous beginWrite (main thread only).
     uint32_t lastKept = 0;
+    // Main thread only: where the run that beginWrite offered begins in the ring (a byte
+    // counter), and the buffer it is laid out in until commitWrite copies it into the ring.
+    uint32_t runStart = 0;
+    std::vector<float> runBuffer;
 };
 
 // The process's audio output.
 extern AudioOutput audioOutput;
 
-// What beginWrite offers: frameLimit frames may be written at destination as one run (it may
-// pass into the mirror view); framesPlayed is the device's count since the previous call, and
-// keptChange how many frames longer (or shorter) the kept part is than at that call. A track
-// that moves on by framesPlayed + keptChange writes, at destination, the frame that follows
-// the ones kept before it: the kept part is one device buffer in steady play (keptChange 0),
-// but it starts empty and shrinks when the feed was late and the ring ran low.
+// What beginWrite offers: frameLimit frames may be written at destination as one run, which
+// commitWrite places at byte counter `position` of the ring (destination is not in the ring:
+// the frames there before are the previous feed's, still playable meanwhile). framesPlayed is
+// the device's count since the previous call, and keptChange how many frames longer (or
+// shorter) the kept part is than at that call. A track that moves on by framesPlayed +
+// keptChange writes, at destination, the frame that follows the ones kept before it: the kept
+// part is two periods in steady play (keptChange 0), but it starts empty and shrinks when the
+// feed was late and the ring ran low.
 struct WriteWindow {
     float* destination = nullptr;
     uint32_t frameLimit = 0;
     uint32_t framesPlayed = 0;
     int32_t keptChange = 0;
-    uint32_t position = 0;  // the byte counter of destination's first frame
+    uint32_t position = 0;  // the ring's byte counter for destination's first frame
 };
 
 // The part of the kept frames that may still be added to: from one device period past readPos
@@ -109,10 +124,14 @@ void endKeptWrite(AudioOutput& out);
 inline constexpr uint32_t initialFillFrames = 1920;
 
 // beginWrite offers at most framesPerSecond / feedAheadDivisor frames: half a second. Only the
-// kept part (one device buffer) is final, so this costs no latency; it is how long the main
+// kept part (two periods) is final, so this costs no latency; it is how long the main
 // thread may go without a feed before the device runs dry. A tenth of a second is too short for
 // a frame loop under software rendering, where one frame can take more than 100 ms.
 inline constexpr uint32_t feedAheadDivisor = 2;
+
+// The bytes a feed keeps past the read position: two device periods, at most the device's
+// queue (the whole queue for a device without periods).
+uint32_t keptBytes(const AudioOutput& out);
 
 // The smallest power of two at least max(bytesPerSecond, 65536).
 uint32_t ringSizeFor(const AudioFormat& format);
@@ -125,11 +144,14 @@ void startAudio(AudioOutput& out);
 // Ends the thread promptly, whether or not the device still signals, and frees stream and ring.
 void stopAudio(AudioOutput& out);
 
-// Maps the ring of ringSizeFor(out.mixFormat) bytes through `memory`; false on failure.
+// Maps the ring of ringSizeFor(out.mixFormat) bytes through `memory`, and allocates the feed's
+// run buffer; false on failure.
 bool mapRing(AudioOutput& out, const MirrorMemoryOps* memory);
 void unmapRing(AudioOutput& out);
 
 WriteWindow beginWrite(AudioOutput& out);
+// Copies the first `frames` frames of the run into the ring, except those the audio thread
+// has taken from the ring since beginWrite, and makes them the end of what is queued.
 void commitWrite(AudioOutput& out, uint32_t frames);
 
 // One pass of the audio thread's loop after a wake-up: claims what is queued (at most the

@@ -60,10 +60,14 @@ struct Match {
     size_t lostFrames = 0;      // recorded frames between firstFrame and lastFrame that match nothing
     size_t unequalChannels = 0; // frames whose left and right differ
     double correlation = 0.0;   // of the recorded left channel with the aligned track
-    // The first breaks: recorded frame, and how far the track jumped there (frames, + skips).
+    // The first breaks: recorded frame, how far the track jumped there (frames, + skips) once
+    // the recording matched it again, and the recorded frames in between that match nothing
+    // (`silent` when they are all below the audible level).
     struct Break {
         size_t frame;
         long long jump;
+        size_t unmatched = 0;
+        bool silent = false;
     };
     std::vector<Break> firstBreaks;
 };
@@ -146,7 +150,9 @@ inline Match matchRecording(const std::vector<float>& stereo, const int16_t* tra
                 long long jump = (long long)found - (long long)place - (long long)(at - i);
                 const long long n = (long long)trackFrames;
                 jump = ((jump % n) + n + n / 2) % n - n / 2;  // the shorter way round the loop
-                m.firstBreaks.push_back({i, jump});
+                bool silent = true;
+                for (size_t k = i; k < at && silent; ++k) silent = std::fabs(stereo[2 * k]) < audible;
+                m.firstBreaks.push_back({i, jump, at - i, silent});
             }
         }
         m.lostFrames += at - i;

@@ -17,8 +17,10 @@ start)
   command -v pulseaudio >/dev/null || { echo "pulseaudio is not installed"; exit 1; }
   command -v pactl >/dev/null || { echo "pactl (pulseaudio-utils) is not installed"; exit 1; }
   mkdir -p "$dir"
-  # Real-time scheduling for the whole server when it is granted (as on a desktop, where rtkit
-  # grants it), so that other work on the machine does not starve it; otherwise it runs as is.
+  # Real-time scheduling for the server when it is granted (as on a desktop, where rtkit grants
+  # it), so that other work on the machine does not starve it; otherwise it runs as is. The
+  # server keeps it for its sink's I/O thread only: its main thread, which takes in the clients'
+  # data, runs in the ordinary class at nice -11, as on a desktop.
   rt=()
   chrt -r 5 true 2>/dev/null && rt=(chrt -r 5)
   setsid "${rt[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=yes \

@@ -56,31 +56,35 @@ TEST_F(Ring, SizeIsTheSmallestPowerOfTwoForOneSecond)
     EXPECT_EQ(ringSizeFor(slow), 65536u);
 }
 
-TEST_F(Ring, BeginWriteKeepsOneDeviceBufferAndRewindsTheRest)
+TEST_F(Ring, BeginWriteKeepsOneDeviceBufferAndCommitWriteReplacesTheRest)
 {
     struct Case {
         const char* what;
-        uint32_t read, committed, write, deviceBufferBytes;
+        uint32_t read, committed, write, deviceBufferBytes, periodBytes;
         uint32_t expectCommitted, expectLimit;
     };
     const uint32_t nearWrap = 0xFFFFFFFFu - 999;  // 2^32 - 1000
     const Case cases[] = {
-        {"written far ahead", 1000, 1000, 40000, 3840, 4840, 24000},
-        {"little written ahead: all of it stays", 1000, 1000, 3000, 3840, 3000, 24000},
-        {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 9000, 24000},
-        {"ring nearly full: only its free part", 0, R - 8000, R - 8000, 3840, R - 8000, 1000},
-        {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, nearWrap + 3840, 24000},
+        {"written far ahead", 1000, 1000, 40000, 3840, 0, 4840, 24000},
+        {"little written ahead: all of it stays", 1000, 1000, 3000, 3840, 0, 3000, 24000},
+        {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 0, 9000, 24000},
+        {"ring nearly full: only its free part", 0, R - 8000, R - 8000, 3840, 0, R - 8000, 1000},
+        {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, 0, nearWrap + 3840, 24000},
+        {"a queue of eight periods: two are kept", 1000, 1000, 40000, 15360, 1920, 4840, 24000},
+        {"a queue of one period: it is kept", 1000, 1000, 40000, 1920, 1920, 2920, 24000},
     };
     for (const Case& c : cases) {
         setCounters(c.read, c.committed, c.write);
         out.deviceBufferBytes = c.deviceBufferBytes;
+        out.periodBytes = c.periodBytes;
         out.framesPlayed = 777;
+        out.claimedEnd = c.read;
         const WriteWindow window = beginWrite(out);
         EXPECT_EQ(out.committedEnd, c.expectCommitted) << c.what;
-        EXPECT_EQ(out.writePos.load(), c.expectCommitted) << c.what;
+        // What the previous feed wrote stays queued until the new run replaces it.
+        EXPECT_EQ(out.writePos.load(), c.write) << c.what;
         EXPECT_EQ(window.frameLimit, c.expectLimit) << c.what;
-        EXPECT_EQ(reinterpret_cast<uint8_t*>(window.destination), out.ringView + (c.expectCommitted & (R - 1)))
-            << c.what;
+        EXPECT_EQ(window.position, c.expectCommitted) << c.what;
         EXPECT_EQ(window.framesPlayed, 777u) << c.what;
         EXPECT_EQ(out.framesPlayed, 0u) << c.what;
         commitWrite(out, 100);
@@ -93,8 +97,9 @@ TEST_F(Ring, ARunAcrossTheEndOfTheFirstViewIsOneBlockBothWays)
     // writePos 100 bytes before the end of the first view; the counters also wrap past 2^32.
     const uint32_t start = 0u - 100u;
     setCounters(start, start, start);
+    out.claimedEnd = start;
     const WriteWindow window = beginWrite(out);
-    ASSERT_EQ(reinterpret_cast<uint8_t*>(window.destination), out.ringView + R - 100);
+    ASSERT_EQ(window.position, start);
     for (uint32_t i = 0; i < 50; ++i) window.destination[i] = float(i + 1);  // 200 bytes
     commitWrite(out, 25);
     // Read back through the other view on the same thread: the compiler must not reorder.
@@ -150,6 +155,42 @@ TEST_F(Ring, TheDeviceTakesWhatIsQueuedUpToItsFreeSpace)
     const std::vector<float> played = takeCapturedSamples(out.stream);
     EXPECT_EQ(played[599], 0.25f);
     EXPECT_EQ(played[600], 0.5f);
+}
+
+TEST_F(Ring, AFeedThatStallsBeforeItsCommitLeavesTheAudioThreadThePreviousRun)
+{
+    // Every frame holds its own place in the ring (frame counter, + 0.5 when the second feed
+    // wrote it), so what the device got shows where each frame came from.
+    auto layOut = [](const WriteWindow& w, float mark) {
+        for (uint32_t f = 0; f < w.frameLimit; ++f)
+            w.destination[2 * f] = w.destination[2 * f + 1] = float(w.position / 8 + f) + mark;
+    };
+    const WriteWindow first = beginWrite(out);
+    layOut(first, 0.0f);
+    commitWrite(out, first.frameLimit);
+    serviceDevice(out, 480);
+    // The second feed takes its window and loses its processor for 2400 frames (50 ms), longer
+    // than the 480 frames it keeps: the device goes on with what the first feed queued.
+    const WriteWindow second = beginWrite(out);
+    layOut(second, 0.5f);
+    for (int p = 0; p < 10; ++p) {
+        captureConsume(out.stream, 240);
+        serviceDevice(out, 480);
+    }
+    commitWrite(out, second.frameLimit);
+    for (int p = 0; p < 4; ++p) {
+        captureConsume(out.stream, 240);
+        serviceDevice(out, 480);
+    }
+    for (const CaptureRelease& r : takeCaptureReleases(out.stream)) EXPECT_FALSE(r.silent);
+    const std::vector<float> played = takeCapturedSamples(out.stream);
+    ASSERT_EQ(played.size(), size_t(480 + 14 * 240) * 2);
+    // No frame lost or repeated: the first feed's frames up to where the device had got at the
+    // commit, then the second feed's.
+    const uint32_t takeOver = 480 + 10 * 240;
+    for (uint32_t f = 0; f < played.size() / 2; ++f)
+        ASSERT_EQ(played[2 * f], float(f) + (f < takeOver ? 0.0f : 0.5f)) << "frame " << f;
+    EXPECT_EQ(out.writePos.load(), second.position + second.frameLimit * 8);
 }
 
 TEST(FillTarget, StartsNearFortyMillisecondsInWholePeriods)

@@ -95,6 +95,7 @@ struct EffectFeed : EffectState {
         out.readPos = read;
         out.committedEnd = read;
         out.writePos = read;
+        out.claimedEnd = read;
         musicSelection = MusicSelection::Game;
         feedMusic(out);  // fills the ring with music from readPos on
         out.writePos = read + ahead * 8;
