@@ -35,7 +35,6 @@
     X(PFNGLCLEARPROC, glClear)                                                   \
     X(PFNGLCLEARCOLORPROC, glClearColor)                                         \
     X(PFNGLCOMPILESHADERPROC, glCompileShader)                                   \
-    X(PFNGLCOMPRESSEDTEXTURESUBIMAGE2DPROC, glCompressedTextureSubImage2D)       \
     X(PFNGLCREATEBUFFERSPROC, glCreateBuffers)                                   \
     X(PFNGLCREATEFRAMEBUFFERSPROC, glCreateFramebuffers)                         \
     X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                                   \
@@ -87,6 +86,7 @@
     X(PFNGLSAMPLERPARAMETERIPROC, glSamplerParameteri)                           \
     X(PFNGLSHADERSOURCEPROC, glShaderSource)                                     \
     X(PFNGLTEXTURESTORAGE2DPROC, glTextureStorage2D)                             \
+    X(PFNGLTEXTURESUBIMAGE2DPROC, glTextureSubImage2D)                           \
     X(PFNGLUNIFORM1FVPROC, glUniform1fv)                                         \
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                           \
     X(PFNGLUNIFORM1UIVPROC, glUniform1uiv)                                       \
@@ -116,7 +116,6 @@ KORVANTIDE_GL_ENTRY_POINTS(KORVANTIDE_GL_DECLARE)
 #define glClear korvantide_glClear
 #define glClearColor korvantide_glClearColor
 #define glCompileShader korvantide_glCompileShader
-#define glCompressedTextureSubImage2D korvantide_glCompressedTextureSubImage2D
 #define glCreateBuffers korvantide_glCreateBuffers
 #define glCreateFramebuffers korvantide_glCreateFramebuffers
 #define glCreateProgram korvantide_glCreateProgram
@@ -168,6 +167,7 @@ KORVANTIDE_GL_ENTRY_POINTS(KORVANTIDE_GL_DECLARE)
 #define glSamplerParameteri korvantide_glSamplerParameteri
 #define glShaderSource korvantide_glShaderSource
 #define glTextureStorage2D korvantide_glTextureStorage2D
+#define glTextureSubImage2D korvantide_glTextureSubImage2D
 #define glUniform1fv korvantide_glUniform1fv
 #define glUniform1i korvantide_glUniform1i
 #define glUniform1uiv korvantide_glUniform1uiv

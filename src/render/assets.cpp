@@ -2,6 +2,8 @@
 // letters, lists what is missing, and releases the textures at shutdown.
 #include "render/assets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 #include <unordered_map>
@@ -17,39 +19,56 @@ ImageTable imageTable;
 
 namespace {
 
-// Reading the image files is a good part of loading the assets, and needs no GL context: a
-// thread reads every DDS file that the image table and the letters name while the display is
-// set up. The GL loader takes a file from here once (a second key on the same path reads it
-// again) and reads any file it does not find itself.
+// Reading the image files and decoding their levels is a good part of loading the assets, and
+// needs no GL context: a thread reads and decodes every DDS file that the image table and the
+// letters name while the display is set up. The GL loader takes a file from here once (a second
+// key on the same path reads it again) and reads any file it does not find itself.
 std::thread imageReader;
-// A file read ahead, or why it could not be.
+// A file read ahead with its levels decoded for the upload, or why it could not be read.
 struct ReadImage {
     std::optional<DdsFile> file;
+    DecodedLevels decoded;
     std::string why;
 };
 std::unordered_map<std::string, ReadImage> readImages;
+// Threads that read and decode together, the reading thread included.
+constexpr unsigned imageReaderThreads = 4;
 
 ReadImage readImage(const std::string& path)
 {
     ReadImage image;
     image.file = readDds(path, &image.why);
+    if (image.file) image.decoded = decodeDdsLevels(*image.file);
     return image;
 }
 
 void readImageFiles()
 {
+    std::vector<std::string> paths;
     std::string bytes;
     if (readFileBytes(imageTableFile, bytes)) {
         const JsonValue images = parseJsonText(bytes);
         for (const auto& [key, value] : images.members)
-            if (value.kind == JsonString && !readImages.contains(value.stringValue))
-                readImages.emplace(value.stringValue, readImage(value.stringValue));
+            if (value.kind == JsonString) paths.push_back(value.stringValue);
     }
     std::string path = firstLetterFile;
     for (size_t i = 0; i < letterTextures.size(); ++i) {
-        readImages.emplace(path, readImage(path));
+        paths.push_back(path);
         ++path[path.size() - 5];  // the letter before ".dds"
     }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    // Decoding is most of the work: a few threads share the files, each taking the next one.
+    std::vector<ReadImage> read(paths.size());
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t i = next++; i < paths.size(); i = next++) read[i] = readImage(paths[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < imageReaderThreads; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    for (size_t i = 0; i < paths.size(); ++i) readImages.emplace(paths[i], std::move(read[i]));
 }
 
 Texture2D loadReadImage(const std::string& path, std::string& whyNone)
@@ -59,7 +78,7 @@ Texture2D loadReadImage(const std::string& path, std::string& whyNone)
     if (entry != readImages.end()) readImages.erase(entry);
     // The reader's reason when the file could not be read, else the upload's.
     whyNone = image.why;
-    return textureFromDds(image.file, image.file ? &whyNone : nullptr);
+    return textureFromDds(image.file, image.file ? &whyNone : nullptr, &image.decoded);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// DDS reading and level planning, and Texture2D's constructor that uploads the planned BC1
-// levels unchanged with direct state access.
+// DDS reading and level planning, BC1 decoding, and Texture2D's constructor that uploads the
+// planned levels, decoded to RGBA8, with direct state access.
 #include "render/dds.h"
 
 #include <algorithm>
@@ -198,9 +198,63 @@ std::vector<DdsLevel> planDdsLevels(const DdsHeaderInfo& info)
     return levels;
 }
 
+namespace {
+
+// A 5- or 6-bit channel widened to 8 bits by repeating its top bits below it.
+uint32_t widen(uint32_t value, int bits) { return (value << (8 - bits)) | (value >> (2 * bits - 8)); }
+
+struct Bc1Palette {
+    std::array<std::array<uint8_t, 4>, 4> colours{};
+};
+
+Bc1Palette paletteOf(uint16_t c0, uint16_t c1)
+{
+    Bc1Palette p;
+    const uint16_t ends[2] = {c0, c1};
+    for (int k = 0; k < 2; ++k)
+        p.colours[size_t(k)] = {uint8_t(widen(ends[k] >> 11, 5)), uint8_t(widen((ends[k] >> 5) & 63, 6)),
+                                uint8_t(widen(ends[k] & 31, 5)), 255};
+    for (size_t ch = 0; ch < 3; ++ch) {
+        const uint32_t a = p.colours[0][ch], b = p.colours[1][ch];
+        if (c0 > c1) {
+            p.colours[2][ch] = uint8_t((2 * a + b) / 3);
+            p.colours[3][ch] = uint8_t((a + 2 * b) / 3);
+        } else {
+            p.colours[2][ch] = uint8_t((a + b) / 2);
+            p.colours[3][ch] = 0;
+        }
+    }
+    p.colours[2][3] = 255;
+    p.colours[3][3] = c0 > c1 ? 255 : 0;
+    return p;
+}
+
+} // namespace
+
+std::vector<uint8_t> decodeBc1(std::span<const uint8_t> blocks, uint32_t width, uint32_t height)
+{
+    if (width == 0 || height == 0 || blocks.size() < bc1LevelSize(width, height)) return {};
+    std::vector<uint8_t> out(size_t(width) * height * 4);
+    const uint32_t blocksX = (width + 3) / 4, blocksY = (height + 3) / 4;
+    for (uint32_t by = 0; by < blocksY; ++by)
+        for (uint32_t bx = 0; bx < blocksX; ++bx) {
+            const uint8_t* b = blocks.data() + (size_t(by) * blocksX + bx) * 8;
+            const Bc1Palette palette = paletteOf(uint16_t(b[0] | b[1] << 8), uint16_t(b[2] | b[3] << 8));
+            const uint32_t indices = readLe32(b + 4);
+            // A level smaller than a block uses only the block's top-left texels.
+            for (uint32_t y = 0; y < 4 && by * 4 + y < height; ++y)
+                for (uint32_t x = 0; x < 4 && bx * 4 + x < width; ++x) {
+                    const uint32_t index = (indices >> (2 * (y * 4 + x))) & 3;
+                    uint8_t* texel = &out[((size_t(by) * 4 + y) * width + bx * 4 + x) * 4];
+                    std::memcpy(texel, palette.colours[index].data(), 4);
+                }
+        }
+    return out;
+}
+
 Texture2D::Texture2D(const std::string& path) : Texture2D(textureFromDds(readDds(path))) {}
 
-Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why)
+Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why, const DecodedLevels* decoded)
 {
     Texture2D texture;
     auto absent = [&](std::string reason) {
@@ -210,7 +264,7 @@ Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why)
     if (!file) return absent("the file could not be read");
     const DdsHeaderInfo info = ddsHeaderInfo(*file);
     const std::string size = std::to_string(info.width) + " x " + std::to_string(info.height);
-    texture.internalFormat = kFormatBc1Rgba;
+    texture.internalFormat = kFormatRgba8;
     const std::vector<DdsLevel> plan = planDdsLevels(info);
     // Without a complete level the image stays absent (id 0).
     if (info.width == 0 || info.height == 0) return absent("the header gives a zero size (" + size + ")");
@@ -231,11 +285,25 @@ Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why)
     texture.id = name;
     glTextureStorage2D(name, texture.levels, texture.internalFormat, GLsizei(texture.width),
                        GLsizei(texture.height));
-    for (size_t level = 0; level < plan.size(); ++level) {
-        const DdsLevel& l = plan[level];
-        glCompressedTextureSubImage2D(name, GLint(level), 0, 0, GLsizei(l.width), GLsizei(l.height),
-                                      texture.internalFormat, GLsizei(l.byteSize),
-                                      file->data.data() + l.offset);
-    }
+    // llvmpipe samples BC1 far more slowly than plain RGBA8 (it decodes blocks texel by texel
+    // while sampling), so the levels go up decoded; the picture is the same.
+    const bool given = decoded && decoded->levels.size() == plan.size();
+    const DecodedLevels decodedHere = given ? DecodedLevels{} : decodeDdsLevels(*file);
+    const DecodedLevels& upload = given ? *decoded : decodedHere;
+    for (size_t level = 0; level < plan.size(); ++level)
+        glTextureSubImage2D(name, GLint(level), 0, 0, GLsizei(plan[level].width), GLsizei(plan[level].height), GL_RGBA,
+                            GL_UNSIGNED_BYTE, upload.levels[level].data());
+    texture.opaque = upload.opaque;
     return texture;
+}
+
+DecodedLevels decodeDdsLevels(const DdsFile& file)
+{
+    DecodedLevels decoded;
+    for (const DdsLevel& l : planDdsLevels(ddsHeaderInfo(file))) {
+        decoded.levels.push_back(decodeBc1(std::span(file.data).subspan(l.offset, l.byteSize), l.width, l.height));
+        const std::vector<uint8_t>& rgba = decoded.levels.back();
+        for (size_t i = 3; decoded.opaque && i < rgba.size(); i += 4) decoded.opaque = rgba[i] == 255;
+    }
+    return decoded;
 }

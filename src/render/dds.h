@@ -1,6 +1,6 @@
-// DDS files: reading the header and texel data of a BC1 file, and planning which mipmap
-// levels can be uploaded. Nothing here needs a GL context; Texture2D(path) (gpu_handles.h)
-// uploads the planned levels.
+// DDS files: reading the header and texel data of a BC1 file, planning which mipmap levels can
+// be uploaded, and decoding BC1 blocks. Nothing here needs a GL context but textureFromDds;
+// Texture2D(path) (gpu_handles.h) uploads the planned levels.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -54,10 +54,22 @@ std::optional<DdsFile> parseDds(std::span<const uint8_t> bytes);
 // Reads only the header and the file size (no texel data). On failure `error` (when given)
 // gets a one-line reason.
 std::optional<DdsHeaderInfo> readDdsHeader(const std::string& path, std::string* error = nullptr);
-// Uploads the complete BC1 levels of a file already read, as Texture2D(path) does; no file
-// gives id 0. Needs the GL context. When a file gives no texture, `why` (when given) gets the
-// reason: a zero size, texel data too short for level 0, or a size beyond the driver's limit.
-Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why = nullptr);
+
+// The planned levels of a file decoded to RGBA8, level 0 first, and whether every texel of
+// them is opaque. Needs no GL context, so that a loading thread can do it ahead of the upload.
+struct DecodedLevels {
+    std::vector<std::vector<uint8_t>> levels;
+    bool opaque = true;
+};
+DecodedLevels decodeDdsLevels(const DdsFile& file);
+
+// Uploads the complete BC1 levels of a file already read, decoded to RGBA8, as Texture2D(path)
+// does, and notes whether every texel is opaque; no file gives id 0. Needs the GL context.
+// When a file gives no texture, `why` (when given) gets the reason: a zero size, texel data too
+// short for level 0, or a size beyond the driver's limit.
+// `decoded`, when given and holding every planned level, is uploaded instead of decoding again.
+Texture2D textureFromDds(const std::optional<DdsFile>& file, std::string* why = nullptr,
+                         const DecodedLevels* decoded = nullptr);
 // The header fields of a file already read.
 DdsHeaderInfo ddsHeaderInfo(const DdsFile& file);
 
@@ -70,3 +82,10 @@ uint64_t bc1LevelSize(uint32_t width, uint32_t height);
 // than a full chain, and only those whose bytes are all present in the texel data. Empty when
 // the image has no size or not even level 0 is complete.
 std::vector<DdsLevel> planDdsLevels(const DdsHeaderInfo& info);
+
+// One BC1 level decoded to RGBA8, four bytes a texel, rows in the order the blocks hold them
+// (the first row first), as GL decodes BC1: each end colour widened from 5:6:5 by repeating
+// its top bits; when colour0 > colour1 two colours at one and two thirds between them
+// (rounded down), otherwise the half-way colour and transparent black. Empty when the blocks
+// are fewer than the size needs or the size is zero.
+std::vector<uint8_t> decodeBc1(std::span<const uint8_t> blocks, uint32_t width, uint32_t height);

@@ -13,6 +13,7 @@
 
 // The GL enum values the handles store, spelled out so that this header needs no GL header.
 inline constexpr uint32_t kFormatBc1Rgba = 0x83F1;        // GL_COMPRESSED_RGBA_S3TC_DXT1_EXT
+inline constexpr uint32_t kFormatRgba8 = 0x8058;          // GL_RGBA8
 inline constexpr uint32_t kPrimitiveTriangleStrip = 0x0005;
 
 // The root of the handle classes: the OpenGL object name (0: names nothing) and the one
@@ -39,13 +40,15 @@ public:
     uint32_t width = 0;
     uint32_t height = 0;
     uint8_t levels = 0;
+    // Every texel of every level has full alpha: the sprite shader needs no alpha test for it.
+    bool opaque = false;
 
     Texture2D() = default;
     Texture2D(uint32_t name, uint32_t format, uint32_t widthTexels, uint32_t heightTexels,
               uint8_t levelCount)
         : HandleBase(name), internalFormat(format), width(widthTexels), height(heightTexels),
           levels(levelCount) {}
-    // Reads the DDS file and uploads its complete BC1 levels unchanged. A missing or damaged
+    // Reads the DDS file and uploads its complete BC1 levels, decoded to RGBA8. A missing or damaged
     // file, or one whose data holds no complete level, gives id 0 (an absent image).
     explicit Texture2D(const std::string& path);
 

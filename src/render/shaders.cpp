@@ -259,6 +259,27 @@ std::string loadShaderSource(const std::string& path)
     return text;
 }
 
+std::string withDefines(const std::string& text, std::initializer_list<std::string_view> names)
+{
+    // GLSL wants #version before anything else, so the defines follow it; "#line" gives the
+    // next line the number it has in the text, so the driver's line numbers stay the text's.
+    size_t insertAt = 0;
+    int nextLine = 1;
+    if (text.starts_with("#version")) {
+        const size_t end = text.find('\n');
+        insertAt = end == std::string::npos ? text.size() : end + 1;
+        nextLine = 2;
+    }
+    std::string defines = insertAt == text.size() && !text.empty() && text.back() != '\n' ? "\n" : "";
+    for (std::string_view name : names) defines += "#define " + std::string(name) + "\n";
+    defines += "#line " + std::to_string(nextLine) + "\n";
+    std::string out = text;
+    out.insert(insertAt, defines);
+    if (auto origin = loadedTextOrigins.find(text); origin != loadedTextOrigins.end())
+        loadedTextOrigins[out] = origin->second;
+    return out;
+}
+
 uint32_t compileShader(const std::string& text, uint32_t stage)
 {
     const GLuint shader = glCreateShader(stage);

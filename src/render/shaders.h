@@ -1,7 +1,9 @@
 // Shader sources and programs: the include preprocessor, compiling, linking, validating, and
 // listing a program's active uniforms and storage blocks into its ProgramBase fields.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +30,11 @@ std::string readWholeFile(const std::string& path);
 // itself, directly or through others, is left out with one line on the debug output.
 std::string loadShaderSource(const std::string& path);
 std::string preprocessFile(const std::string& path, SourceCache& cache);
+
+// The text with a "#define NAME" line for each name after its #version line (GLSL wants that
+// first), followed by a #line that keeps the driver's line numbers those of the text; a text
+// that loadShaderSource returned keeps its files and lines for compile errors.
+std::string withDefines(const std::string& text, std::initializer_list<std::string_view> names);
 
 // Compiles one stage; the info log of a failure goes to the debug output. Returns the shader
 // name also after a failure.

@@ -2,8 +2,10 @@
 // values by name with their type rules, material binding and state, and drawSprite.
 #include "render/sprite_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/gl.h"
 #include "render/shaders.h"
@@ -32,6 +34,29 @@ SpriteUniformIndices spriteUniforms;
 // The kept sprites of a reversed run.
 bool keepingSprites = false;
 std::vector<SpriteDraw> keptSprites;
+
+// The sprite shaders are also built with switches (see drawable_basic.frag) that leave out
+// work a sprite does not need: bit 0 the gamma curve and the saturation, bit 1 the alpha test.
+// Build 0 is spriteProgram itself, the one the material names; the others stand in for it
+// while a sprite draws, and the material's values follow each build as it is used.
+constexpr size_t kLinearColourBuild = 1;
+constexpr size_t kOpaqueBuild = 2;
+constexpr size_t kBuildCount = 4;
+
+struct SpriteBuild {
+    Program program;  // unused for build 0
+    // Per record of spriteProgram's uniforms: the record of this build with the same name, or
+    // -1 where the build leaves the uniform out.
+    std::vector<int32_t> recordOf;
+    // What the build's program holds, per record of spriteProgram's uniforms (unset: unknown).
+    std::vector<UniformValue> sent;
+};
+std::array<SpriteBuild, kBuildCount> spriteBuilds;
+// The build whose program is current while spriteProgram counts as bound.
+size_t currentBuild = 0;
+// A texture value binds a texture unit, which belongs to the context, not to a program: what
+// each unit holds is kept once for all builds, by unit.
+std::vector<UniformValue> unitHolds;
 
 } // namespace
 
@@ -95,6 +120,115 @@ uint32_t UniformValue::uintValue() const { return payloadWord(*this, 0); }
 uint32_t UniformValue::textureId() const { return payloadWord(*this, 0); }
 uint32_t UniformValue::samplerId() const { return payloadWord(*this, 1); }
 
+namespace {
+
+bool linked(const ProgramBase& program)
+{
+    GLint ok = GL_FALSE;
+    if (program.id != 0) glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
+    return ok == GL_TRUE;
+}
+
+const ProgramBase& buildProgram(size_t build) { return build == 0 ? spriteProgram : spriteBuilds[build].program; }
+
+// The other builds, from the same texts; only when the full one links (a broken shader file is
+// reported once) and only those that link themselves are used.
+void setupSpriteBuilds(const ShaderSources& sources)
+{
+    currentBuild = 0;
+    unitHolds.clear();
+    const size_t count = spriteProgram.uniforms.size();
+    for (size_t build = 0; build < kBuildCount; ++build) {
+        SpriteBuild& b = spriteBuilds[build];
+        b.sent.assign(count, UniformValue{});
+        b.recordOf.assign(count, -1);
+        if (build == 0) {
+            for (size_t i = 0; i < count; ++i) b.recordOf[i] = int32_t(i);
+            continue;
+        }
+        if (!linked(spriteProgram)) continue;
+        const std::initializer_list<std::string_view> both = {"SPRITE_LINEAR_COLOUR", "SPRITE_OPAQUE"};
+        const std::initializer_list<std::string_view> linear = {"SPRITE_LINEAR_COLOUR"};
+        const std::initializer_list<std::string_view> opaque = {"SPRITE_OPAQUE"};
+        ShaderSources variant = sources;
+        variant.fragment = withDefines(sources.fragment, build == kLinearColourBuild ? linear
+                                                         : build == kOpaqueBuild     ? opaque
+                                                                                     : both);
+        b.program = Program(variant);
+        if (!linked(b.program)) {
+            b.program.release();
+            continue;
+        }
+        for (const auto& [name, index] : spriteProgram.uniformIndexByName)
+            if (index < count) b.recordOf[index] = b.program.findUniform(name);
+    }
+}
+
+// The build that draws a sprite: leaving out only what cannot change its colours.
+size_t buildFor(const SpriteDraw& sprite)
+{
+    if (sprite.glassFill) return 0;
+    size_t build = 0;
+    // pow(c, 1) and mix(luma, c, 1) are c: what is left is the gain and the tint.
+    if (float(sprite.gamma) == 1.0f && float(sprite.saturation) == 1.0f) build |= kLinearColourBuild;
+    if (sprite.texture && sprite.texture->opaque) build |= kOpaqueBuild;
+    return spriteBuilds[build].program.id != 0 ? build : 0;
+}
+
+bool sameValue(const UniformValue& a, const UniformValue& b) { return a.type == b.type && a.payload == b.payload; }
+
+// Where a build keeps what it was last sent for one record: its own slot, or for a texture the
+// slot of the unit it binds.
+UniformValue* sentSlot(size_t build, size_t index, const UniformRecord& record, const UniformValue& value)
+{
+    if (value.type == kUniformTexture2D) {
+        if (record.unit < 0) return nullptr;
+        if (unitHolds.size() <= size_t(record.unit)) unitHolds.resize(size_t(record.unit) + 1);
+        return &unitHolds[size_t(record.unit)];
+    }
+    std::vector<UniformValue>& sent = spriteBuilds[build].sent;
+    return index < sent.size() ? &sent[index] : nullptr;
+}
+
+// Makes a build's program current and sends it the material's values it does not hold yet.
+void useBuild(size_t build)
+{
+    SpriteBuild& b = spriteBuilds[build];
+    const ProgramBase& program = buildProgram(build);
+    if (currentBuild != build) {
+        glUseProgram(program.id);
+        currentBuild = build;
+    }
+    const size_t count = std::min(spriteMaterial.values.size(), b.recordOf.size());
+    for (size_t i = 0; i < count; ++i) {
+        const UniformValue& value = spriteMaterial.values[i];
+        if (value.type == 0 || b.recordOf[i] < 0) continue;
+        const UniformRecord& record = program.uniforms[size_t(b.recordOf[i])];
+        UniformValue* sent = sentSlot(build, i, record, value);
+        if (sent && sameValue(*sent, value)) continue;
+        applyUniform(record, value);
+        if (sent) *sent = value;
+    }
+}
+
+// Before anything is sent to spriteProgram as the current program: make it current again
+// when another build stands in for it.
+void restoreSpriteProgram()
+{
+    if (boundProgram == &spriteProgram && currentBuild != 0) {
+        glUseProgram(spriteProgram.id);
+        currentBuild = 0;
+    }
+}
+
+void noteSentToSpriteProgram(size_t index, const UniformValue& value)
+{
+    if (index >= spriteProgram.uniforms.size()) return;
+    if (UniformValue* sent = sentSlot(0, index, spriteProgram.uniforms[index], value)) *sent = value;
+}
+
+} // namespace
+
 void setupSpriteRenderer()
 {
     GLuint vertexArray = 0;
@@ -131,6 +265,8 @@ void setupSpriteRenderer()
         .viewProjection = indexOf("uViewProjection", kUniformMat4),
     };
 
+    setupSpriteBuilds(sources);
+
     spriteSampler = Sampler::create();
     spriteSampler.setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     spriteSampler.setMinFilter(GL_LINEAR_MIPMAP_LINEAR);
@@ -142,7 +278,16 @@ void releaseSpriteRenderer()
     spriteUniforms = {};
     keepingSprites = false;
     keptSprites.clear();
+    // Releasing the bound spriteProgram unbinds whichever build stands in for it.
+    restoreSpriteProgram();
     spriteProgram.release();
+    for (SpriteBuild& build : spriteBuilds) {
+        build.program.release();
+        build.sent.clear();
+        build.recordOf.clear();
+    }
+    currentBuild = 0;
+    unitHolds.clear();
     quadMesh.release();
     spriteSampler.release();
 }
@@ -158,7 +303,11 @@ bool setUniform(std::string_view name, const UniformValue& value)
                                                       : value.type == record.type;
     if (!fits || size_t(index) >= spriteMaterial.values.size()) return false;
     spriteMaterial.values[size_t(index)] = value;
-    if (boundMaterial == &spriteMaterial) applyUniform(record, value);
+    if (boundMaterial == &spriteMaterial) {
+        restoreSpriteProgram();
+        applyUniform(record, value);
+        noteSentToSpriteProgram(size_t(index), value);
+    }
     return true;
 }
 
@@ -166,17 +315,22 @@ void bindMaterial(MaterialBase& material)
 {
     if (boundMaterial == &material) return;
     ProgramBase* program = material.getProgram();
+    if (program == &spriteProgram) restoreSpriteProgram();
     if (program != boundProgram) {
         glUseProgram(program->id);
         boundProgram = program;
         boundMaterial = nullptr;
+        currentBuild = program == &spriteProgram ? 0 : kBuildCount;  // no build current otherwise
         for (const UniformRecord& record : program->uniforms)
             if (record.unit != -1) glUniform1i(record.location, record.unit);
     }
     boundMaterial = &material;
     const size_t count = std::min(material.values.size(), program->uniforms.size());
-    for (size_t i = 0; i < count; ++i)
-        if (material.values[i].type != 0) applyUniform(program->uniforms[i], material.values[i]);
+    for (size_t i = 0; i < count; ++i) {
+        if (material.values[i].type == 0) continue;
+        applyUniform(program->uniforms[i], material.values[i]);
+        if (program == &spriteProgram) noteSentToSpriteProgram(i, material.values[i]);
+    }
 }
 
 void setDepthWrites(bool on) { glDepthMask(on ? GL_TRUE : GL_FALSE); }
@@ -259,16 +413,12 @@ const Texture2D noTexture;
 
 namespace {
 
-// What setUniform does once the name is found: the value is stored, and sent at once when the
-// material is bound. A value equal to the stored one is already in the program then.
+// What setUniform does once the name is found: the value is stored; the build that draws the
+// sprite is sent what it does not hold yet (useBuild).
 void setSpriteValue(int32_t index, const UniformValue& value)
 {
     if (index < 0 || size_t(index) >= spriteMaterial.values.size()) return;
-    UniformValue& stored = spriteMaterial.values[size_t(index)];
-    const bool bound = boundMaterial == &spriteMaterial;
-    if (bound && stored.type == value.type && stored.payload == value.payload) return;
-    stored = value;
-    if (bound) applyUniform(spriteProgram.uniforms[size_t(index)], value);
+    spriteMaterial.values[size_t(index)] = value;
 }
 
 // The quad's extent relative to its pivot, and the turn, as the shader receives them.
@@ -309,6 +459,7 @@ void drawSpriteNow(const SpriteDraw& sprite)
                    UniformValue::ofVec3(float(sprite.gamma), float(sprite.gain), float(sprite.saturation)));
     setSpriteValue(spriteUniforms.tint,
                    UniformValue::ofVec3(float(sprite.tintR), float(sprite.tintG), float(sprite.tintB)));
+    useBuild(buildFor(sprite));
     // The quad stays bound after the draw: a run of sprites binds it once (binding the bound
     // vertex array again is no change), where drawMesh would unbind it after every one.
     glBindVertexArray(quadMesh.id);

@@ -1,5 +1,6 @@
-// Texture2D from DDS files in a real context: the levels allocated and uploaded for whole,
-// short, over-counted and uncounted files, the DX10 layout, and absent textures.
+// Texture2D from DDS files in a real context: the levels allocated and uploaded (decoded to
+// RGBA8) for whole, short, over-counted and uncounted files, the DX10 layout, whether a
+// texture counts as opaque, and absent textures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,6 +31,15 @@ protected:
     }
     fs::path dir;
 };
+
+// One level of a texture read back as RGBA8, rows in the order they were uploaded.
+std::vector<uint8_t> decodedLevel(const Texture2D& t, GLint level, uint32_t width, uint32_t height)
+{
+    std::vector<uint8_t> texels(size_t(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTextureImage(t.id, level, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(texels.size()), texels.data());
+    return texels;
+}
 
 GLint levelParameter(const Texture2D& t, GLint level, GLenum what)
 {
@@ -68,21 +78,20 @@ TEST_F(DdsTexture, LevelsAllocatedAndUploaded)
         ASSERT_NE(t.id, 0u) << c.what;
         EXPECT_EQ(t.width, c.w) << c.what;
         EXPECT_EQ(t.height, c.h) << c.what;
-        EXPECT_EQ(t.internalFormat, uint32_t(GL_COMPRESSED_RGBA_S3TC_DXT1_EXT));
+        EXPECT_EQ(t.internalFormat, uint32_t(GL_RGBA8));
+        EXPECT_EQ(levelParameter(t, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8) << c.what;
         GLint immutableLevels = 0;
         glGetTextureParameteriv(t.id, GL_TEXTURE_IMMUTABLE_LEVELS, &immutableLevels);
         EXPECT_EQ(immutableLevels, c.levels) << c.what;
         EXPECT_EQ(levelParameter(t, 0, GL_TEXTURE_WIDTH), GLint(c.w)) << c.what;
-        // Every uploaded level holds the file's bytes unchanged.
+        // Every uploaded level holds the file's blocks of that level, decoded.
         const DdsHeaderInfo info{c.w, c.h, c.stored, false, 0, uint32_t(c.dataBytes)};
-        size_t offset = 0;
         const auto plan = planDdsLevels(info);
         for (size_t level = 0; level < plan.size(); ++level) {
-            std::vector<uint8_t> got(plan[level].byteSize);
-            glGetCompressedTextureImage(t.id, GLint(level), GLsizei(got.size()), got.data());
-            EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + 128 + std::ptrdiff_t(offset)))
+            const DdsLevel& l = plan[level];
+            EXPECT_EQ(decodedLevel(t, GLint(level), l.width, l.height),
+                      decodeBc1(std::span(bytes).subspan(128 + l.offset, l.byteSize), l.width, l.height))
                 << c.what << " level " << level;
-            offset += got.size();
         }
         t.release();
     }
@@ -94,10 +103,31 @@ TEST_F(DdsTexture, Dx10FilesReadTheirDataAfterTheExtension)
     ddsfixture::appendBlock(bytes, ddsfixture::kGreen);
     Texture2D t(file("dx10.dds", bytes));
     ASSERT_NE(t.id, 0u);
-    std::vector<uint8_t> got(8);
-    glGetCompressedTextureImage(t.id, 0, 8, got.data());
-    EXPECT_EQ(got, std::vector<uint8_t>(bytes.begin() + 148, bytes.end()));
+    EXPECT_EQ(decodedLevel(t, 0, 4, 4), decodeBc1(std::span(bytes).subspan(148), 4, 4));
     t.release();
+}
+
+TEST_F(DdsTexture, OpaqueOnlyWhenEveryTexelOfEveryLevelIs)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> level0, level1;  // blocks of an 8x4 image and of its 4x2 level; -1 transparent
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"solid everywhere", {ddsfixture::kRed, ddsfixture::kBlue}, {ddsfixture::kGreen}, true},
+        {"a hole in level 0", {ddsfixture::kRed, -1}, {ddsfixture::kGreen}, false},
+        {"a hole only in level 1", {ddsfixture::kRed, ddsfixture::kBlue}, {-1}, false},
+    };
+    for (const Case& c : cases) {
+        auto bytes = header(8, 4, 2);
+        for (const auto* level : {&c.level0, &c.level1})
+            for (int block : *level) ddsfixture::appendBlock(bytes, uint16_t(block < 0 ? 0 : block), block < 0);
+        Texture2D t(file("opaque.dds", bytes));
+        ASSERT_EQ(t.levels, 2) << c.what;
+        EXPECT_EQ(t.opaque, c.opaque) << c.what;
+        t.release();
+    }
 }
 
 TEST_F(DdsTexture, MissingOrDamagedFilesGiveAnAbsentTexture)

@@ -2,7 +2,7 @@
 // scale, mirroring, rotation direction, discard, the depth rule's orderings and its size
 // invariance under the camera, the loading glass fill, the colour parameters, and the two ways
 // of drawing that skip hidden pixels (sprites kept and drawn last first, the backdrop) giving the
-// same picture as drawing in order.
+// same picture as drawing in order, and the cheaper shader builds giving the full one's picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -318,6 +318,56 @@ TEST_F(SpriteDrawing, GammaGainSaturationAndTint)
         EXPECT_NEAR(got.b, v[2], 2) << k.what;
     }
     mid.release();
+}
+
+// Sprites whose values leave the gamma curve, the saturation or the alpha test without effect
+// are drawn by cheaper builds of the shader; a gamma a hair away from 1 forces the full one.
+// Both must give the same picture, edges filtered across transparent texels included.
+TEST_F(SpriteDrawing, CheaperShaderBuildsDrawWhatTheFullOneDraws)
+{
+    struct Case {
+        const char* what;
+        const Texture2D* texture;
+        double gain, saturation;
+        std::array<double, 3> tint;
+    };
+    const Case cases[] = {
+        {"transparent corner, neutral", &quadrants, 1, 1, {1, 1, 1}},
+        {"transparent corner, gain and tint", &quadrants, 0.6, 1, {0.9, 0.5, 1}},
+        {"opaque, neutral", &green, 1, 1, {1, 1, 1}},
+        {"opaque, gain and tint", &red, 0.8, 1, {1, 0.7, 0.2}},
+    };
+    auto picture = [&](const Case& c, double gamma) {
+        target->clear();
+        // Turned and scaled so that texels are filtered across their edges, minified and not.
+        for (double size : {1.3, 5.5})
+            drawSprite({.texture = c.texture,
+                        .spriteMode = SpriteMode::UI,
+                        .gamma = gamma,
+                        .gain = c.gain,
+                        .saturation = c.saturation,
+                        .tintR = c.tint[0],
+                        .tintG = c.tint[1],
+                        .tintB = c.tint[2],
+                        .position = {size > 2 ? 1.0 : -2.5, 0.3},
+                        .size = {size, size},
+                        .angleDegrees = 17,
+                        .zOffset = size});
+        return target->read();
+    };
+    for (const Case& c : cases) {
+        const std::vector<Rgba> cheap = picture(c, 1.0);
+        const std::vector<Rgba> full = picture(c, 1.000001);
+        int worst = 0;
+        size_t drawn = 0;
+        for (size_t i = 0; i < cheap.size(); ++i) {
+            worst = std::max({worst, std::abs(cheap[i].r - full[i].r), std::abs(cheap[i].g - full[i].g),
+                              std::abs(cheap[i].b - full[i].b)});
+            drawn += cheap[i] != Rgba{0, 0, 0, 255};
+        }
+        EXPECT_LE(worst, 1) << c.what;
+        EXPECT_GT(drawn, 1000u) << c.what;
+    }
 }
 
 // A picture of several rules at once, for people to look at (saved only on request).

@@ -85,12 +85,16 @@ TEST_F(SpriteRenderer, UniformValuesOfDrawSprite)
     EXPECT_EQ(texture.textureId(), white.id);
     EXPECT_EQ(texture.samplerId(), spriteSampler.id);
 
-    // What was stored also reached the program.
+    // What was stored also reached the program that drew the sprite (a build of the sprite
+    // shaders that stands in for spriteProgram, for an opaque texture).
+    GLint drawing = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &drawing);
+    ASSERT_NE(drawing, 0);
     GLfloat sent[4] = {};
-    glGetUniformfv(spriteProgram.id, spriteProgram.uniforms[size_t(spriteProgram.findUniform("uTint"))].location, sent);
+    glGetUniformfv(GLuint(drawing), glGetUniformLocation(GLuint(drawing), "uTint"), sent);
     EXPECT_FLOAT_EQ(sent[2], 0.3f);
     GLint unit = -1, boundTexture = 0;
-    glGetUniformiv(spriteProgram.id, spriteProgram.uniforms[size_t(spriteProgram.findUniform("uTexture"))].location, &unit);
+    glGetUniformiv(GLuint(drawing), glGetUniformLocation(GLuint(drawing), "uTexture"), &unit);
     glGetIntegeri_v(GL_TEXTURE_BINDING_2D, GLuint(unit), &boundTexture);
     EXPECT_EQ(GLuint(boundTexture), white.id);
 
@@ -122,6 +126,35 @@ TEST_F(SpriteRenderer, ValuesSetBeforeBindingArriveWithTheFirstDraw)
     EXPECT_TRUE(setUniform("uViewProjection", UniformValue::ofMat4(m)));
     glGetUniformfv(spriteProgram.id, location, sent);
     EXPECT_FLOAT_EQ(sent[3], -7);
+}
+
+// Opaque and transparent textures, neutral and graded colours are drawn by different builds of
+// the sprite shaders; values set in between, and the texture unit they share, must follow
+// whichever build draws next.
+TEST_F(SpriteRenderer, EveryShaderBuildFollowsTheValuesSetBetweenDraws)
+{
+    auto drawAt = [](const Texture2D& texture, Vec2 position, double gain) {
+        drawSprite({.texture = &texture, .spriteMode = SpriteMode::UI, .gain = gain, .position = position});
+    };
+    target->clear();
+    drawAt(green, {0, 0}, 1);      // opaque, neutral
+    drawAt(quadrants, {2, 2}, 1);  // alpha test, neutral
+    drawAt(red, {-2, 0}, 0.99);    // opaque, gain
+    // Everything one unit to the right from here on.
+    std::array<float, 16> shifted = orthoViewProjection();
+    shifted[12] = 0.25f;
+    setUniform("uViewProjection", UniformValue::ofMat4(shifted));
+    target->clear();
+    drawAt(green, {0, 0}, 1);
+    drawAt(quadrants, {-3, -3}, 1);
+    drawAt(red, {-2, 2}, 1);
+    drawAt(green, {-2, -2}, 0.99);
+    const Rgba black{0, 0, 0, 255};
+    EXPECT_EQ(atOrtho(-0.3, 0), black);
+    EXPECT_EQ(atOrtho(1.0, 0), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(atOrtho(-1.0, 2), (Rgba{255, 0, 0, 255}));
+    EXPECT_NEAR(atOrtho(-1.0, -2).g, 252, 1);  // gain 0.99 of 255
+    EXPECT_EQ(atOrtho(-2.25, -2.75), (Rgba{255, 0, 0, 255}));  // the quadrants' red corner
 }
 
 TEST_F(SpriteRenderer, SetUniformRefusesWrongTypesAndUnknownNames)

@@ -1,5 +1,5 @@
 // DDS reading and level planning: header fields, the DX10 offset, refusals of damaged files,
-// and which levels get uploaded for stored counts, full chains and short data.
+// which levels get uploaded for stored counts, full chains and short data, and BC1 decoding.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -151,6 +151,47 @@ TEST(DdsFiles, ReadFromDiskMatchesMemory)
     EXPECT_FALSE(readDdsHeader(junk, &error));
     EXPECT_NE(error.find("magic"), std::string::npos) << error;
     std::filesystem::remove_all(dir);
+}
+
+// BC1 blocks decoded by hand: end colours widened from 5:6:5, the in-between colours of both
+// modes, transparent black, a level that ends inside its blocks, and data that falls short.
+TEST(DdsDecode, Bc1Blocks)
+{
+    auto block = [](uint16_t c0, uint16_t c1, uint32_t indices) {
+        return std::vector<uint8_t>{uint8_t(c0), uint8_t(c0 >> 8), uint8_t(c1), uint8_t(c1 >> 8),
+                                    uint8_t(indices), uint8_t(indices >> 8), uint8_t(indices >> 16),
+                                    uint8_t(indices >> 24)};
+    };
+    using Texel = std::array<uint8_t, 4>;
+    auto texelAt = [](const std::vector<uint8_t>& rgba, uint32_t width, uint32_t x, uint32_t y) {
+        Texel t;
+        std::copy_n(&rgba[(size_t(y) * width + x) * 4], 4, t.begin());
+        return t;
+    };
+    // Indices 0, 1, 2, 3 in the first four texels (the first row), the rest 0.
+    const uint32_t firstRow = 0b11100100;
+    // colour0 (31, 0, 16) > colour1 (0, 63, 1): four colours, thirds rounded down.
+    const uint16_t a = (31 << 11) | 16, b = (63 << 5) | 1;
+    const auto four = decodeBc1(block(a, b, firstRow), 4, 4);
+    EXPECT_EQ(texelAt(four, 4, 0, 0), (Texel{255, 0, 132, 255}));
+    EXPECT_EQ(texelAt(four, 4, 1, 0), (Texel{0, 255, 8, 255}));
+    EXPECT_EQ(texelAt(four, 4, 2, 0), (Texel{170, 85, 90, 255}));
+    EXPECT_EQ(texelAt(four, 4, 3, 0), (Texel{85, 170, 49, 255}));
+    EXPECT_EQ(texelAt(four, 4, 3, 3), (Texel{255, 0, 132, 255}));
+    // colour0 <= colour1: the half-way colour and transparent black.
+    const auto three = decodeBc1(block(b, a, firstRow), 4, 4);
+    EXPECT_EQ(texelAt(three, 4, 2, 0), (Texel{127, 127, 70, 255}));
+    EXPECT_EQ(texelAt(three, 4, 3, 0), (Texel{0, 0, 0, 0}));
+    // 5 x 3: two blocks side by side, of which the second gives only its first column.
+    std::vector<uint8_t> two = block(a, a, 0);
+    const auto second = block(b, b, 0);
+    two.insert(two.end(), second.begin(), second.end());
+    const auto narrow = decodeBc1(two, 5, 3);
+    ASSERT_EQ(narrow.size(), 5u * 3u * 4u);
+    EXPECT_EQ(texelAt(narrow, 5, 3, 2), (Texel{255, 0, 132, 255}));
+    EXPECT_EQ(texelAt(narrow, 5, 4, 2), (Texel{0, 255, 8, 255}));
+    EXPECT_TRUE(decodeBc1(two, 9, 4).empty()) << "three blocks needed, two given";
+    EXPECT_TRUE(decodeBc1(two, 0, 4).empty());
 }
 
 // Files that give no texture say why; a folder or an oversized file is refused before any

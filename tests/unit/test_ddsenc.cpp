@@ -1,6 +1,6 @@
 // ddsenc's encoder: the file it writes is what the game's DDS reader expects (header, full
-// chain, byte counts), BC1 keeps the source's alpha mask at every level, and mips take no
-// colour from transparent texels.
+// chain, byte counts), the game decodes its blocks as the reference decoder does, BC1 keeps
+// the source's alpha mask at every level, and mips take no colour from transparent texels.
 #include <gtest/gtest.h>
 #include <squish.h>
 
@@ -109,6 +109,25 @@ TEST(DdsEncoder, Bc1RoundTripKeepsTheAlphaMaskAtEveryLevel)
             EXPECT_EQ(0, wrong);
         }
     }
+}
+
+// The game decodes the encoder's files itself on upload: it must read every block as squish
+// (the reference decoder) does, for the encoder's own blocks and for arbitrary bytes, which
+// take both colour modes and every index.
+TEST(DdsEncoder, GameDecodesBlocksAsTheReferenceDecoderDoes)
+{
+    for (auto [width, height] : {std::pair{64, 64}, std::pair{37, 23}, std::pair{2, 1}}) {
+        const std::vector<uint8_t> blocks = encodeBc1(ring(width, height));
+        EXPECT_EQ(decodeBc1(blocks, uint32_t(width), uint32_t(height)), decode(blocks, width, height).pixels)
+            << width << "x" << height;
+    }
+    std::vector<uint8_t> arbitrary(16 * 16 / 2);
+    uint32_t state = 12345;
+    for (uint8_t& byte : arbitrary) {
+        state = state * 1664525u + 1013904223u;
+        byte = uint8_t(state >> 24);
+    }
+    EXPECT_EQ(decodeBc1(arbitrary, 16, 16), decode(arbitrary, 16, 16).pixels);
 }
 
 // A red shape on transparent texels that carry green: no mip of it may turn green or dark at

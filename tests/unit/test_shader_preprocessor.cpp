@@ -159,4 +159,14 @@ TEST_F(ShaderPreprocessor, BytesPassUnchanged)
     EXPECT_EQ(readWholeFile(write("raw.bin", bytes)), bytes);
 }
 
+// Defines for a second build of one text: after the #version line, with the line numbers that
+// follow kept those of the text; a text without #version gets them first.
+TEST_F(ShaderPreprocessor, DefinesFollowTheVersionAndKeepLineNumbers)
+{
+    EXPECT_EQ(withDefines("#version 450 core\nvoid main() {}\n", {"A", "B_C"}),
+              "#version 450 core\n#define A\n#define B_C\n#line 2\nvoid main() {}\n");
+    EXPECT_EQ(withDefines("void main() {}\n", {"A"}), "#define A\n#line 1\nvoid main() {}\n");
+    EXPECT_EQ(withDefines("#version 450 core", {"A"}), "#version 450 core\n#define A\n#line 2\n");
+}
+
 } // namespace
