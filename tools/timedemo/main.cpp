@@ -8,15 +8,14 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
-
 #include "app/recording.h"
 #include "app/shell.h"
 #include "app/viewport.h"
 #include "base/screen_id.h"
 #include "base/timing.h"
 #include "frame_summary.h"
-#include "platform/linux.h"
+#include "platform/gl.h"
+#include "platform/native.h"
 #include "platform/platform.h"
 #include "render/assets.h"
 #include "render/frame.h"
@@ -25,7 +24,7 @@
 
 int main()
 {
-    installLinuxPlatform();
+    installNativePlatform();
     // The game's build may record; the timedemo always replays the file.
     timeStepMode = TimeStepMode::Playback;
     if (buildTimeStepMode != TimeStepMode::Playback) recording = loadRecording();

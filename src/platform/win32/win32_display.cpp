@@ -33,12 +33,16 @@ HDC deviceContext = nullptr;
 HGLRC context = nullptr;
 bool quitReceived = false;
 
-// Presentation is due once per refresh; where the driver's swap does not wait for it (Wine on a
-// virtual display, some drivers), present() sleeps until it is due instead of spinning.
-std::chrono::steady_clock::duration refreshPeriod = std::chrono::microseconds(16667);
-std::chrono::steady_clock::time_point nextPresent{};
-
 using Clock = std::chrono::steady_clock;
+
+// With a swap interval of one or more, presentation is due once per refresh (per `interval`
+// refreshes); where the driver's swap does not wait for it (Wine on a virtual display, some
+// drivers) although it accepted the interval, present() sleeps until it is due instead of
+// spinning. With an interval of 0 it presents at once.
+int swapInterval = 1;
+double refreshHertz = 0.0;  // 0: the display does not say
+Clock::duration refreshPeriod = std::chrono::microseconds(16667);
+Clock::time_point nextPresent{};
 
 void (*glFunction(const char* name))()
 {
@@ -178,15 +182,28 @@ bool createContext(std::string& error)
     return true;
 }
 
-void setSwapInterval()
+// The driver's swap interval, where it has the extension; present() keeps to the interval by
+// itself where the driver does not.
+void applySwapInterval(int interval)
 {
-    // One presentation per vertical blank where the driver can; where it cannot, present()
-    // paces itself.
-    if (auto swapInterval = reinterpret_cast<wgl::SwapInterval>(glFunction("wglSwapIntervalEXT")))
-        swapInterval(1);
+    if (auto set = reinterpret_cast<wgl::SwapInterval>(glFunction("wglSwapIntervalEXT"))) set(interval);
+}
+
+// The spacing present() keeps: `swapInterval` refreshes at the display's rate, or at 60 Hz when
+// the display does not say.
+void updatePresentPeriod()
+{
+    const double hertz = refreshHertz > 1.0 ? refreshHertz : 60.0;
+    refreshPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(swapInterval / hertz));
+    nextPresent = Clock::time_point{};
+}
+
+void readRefreshRate()
+{
     const int hertz = GetDeviceCaps(deviceContext, VREFRESH);
-    // 0 and 1 mean "the hardware's default"; 60 Hz is the safe guess then.
-    if (hertz > 1) refreshPeriod = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hertz;
+    // 0 and 1 mean "the hardware's default".
+    refreshHertz = hertz > 1 ? double(hertz) : 0.0;
+    updatePresentPeriod();
 }
 
 } // namespace
@@ -211,7 +228,8 @@ bool win32OpenDisplay(std::string& error)
     timeBeginPeriod(1);
     setDisplayMode();
     if (!createWindow(error) || !setPixelFormat(error) || !createContext(error)) return false;
-    setSwapInterval();
+    readRefreshRate();
+    applySwapInterval(swapInterval);
     return true;
 }
 
@@ -244,6 +262,7 @@ bool win32QueryKey(int32_t virtualKey)
 void win32Present()
 {
     if (deviceContext) SwapBuffers(deviceContext);
+    if (swapInterval == 0) return;
     const Clock::time_point now = Clock::now();
     // A swap that waited for the vertical blank returns about when the next one is due, and
     // nothing sleeps; one that did not is held back to the refresh rate. A late frame starts
@@ -255,6 +274,18 @@ void win32Present()
     std::this_thread::sleep_until(nextPresent - std::chrono::microseconds(500));
     nextPresent += refreshPeriod;
 }
+
+bool win32SetSwapInterval(int interval)
+{
+    if (interval < 0 || !context) return false;
+    swapInterval = interval;
+    updatePresentPeriod();
+    applySwapInterval(interval);
+    // Either the driver's swap waits or present() does: presenting keeps to the interval.
+    return true;
+}
+
+double win32RefreshRate() { return refreshHertz; }
 
 void win32EndNow(int status)
 {

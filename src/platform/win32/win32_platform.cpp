@@ -24,6 +24,8 @@ void installWin32Display()
     platform.clientSize = win32ClientSize;
     platform.queryKey = win32QueryKey;
     platform.present = win32Present;
+    platform.setSwapInterval = win32SetSwapInterval;
+    platform.refreshRate = win32RefreshRate;
     platform.endNow = win32EndNow;
 }
 
