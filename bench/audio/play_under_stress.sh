@@ -8,8 +8,10 @@
 # a change of track and an effect are heard, how far the device's queue grew, every silence our
 # side handed over, and every long wait or feed with what each thread of the audio path waited
 # for a processor meanwhile. BUSY_LOOPS=N sets the busy loops (0: a quiet machine; the cores
-# are those the script may use, so `taskset -c 0-9` keeps it to ten). Not run in CI (it takes
-# SECONDS plus a few).
+# are those the script may use, so `taskset -c 0-9` keeps it to ten). SERVER_STALL_MS=N stops
+# the sound server for N ms every ten seconds of the music (SIGSTOP, then SIGCONT), as a loaded
+# machine does now and then, so that an underrun and what it costs can be had at will. Not run
+# in CI (it takes SECONDS plus a few).
 #   bench/audio/play_under_stress.sh [BUILD_DIR] [SECONDS]   (defaults: build, 300)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,7 +28,10 @@ server="$root/tests/audio/sound_server.sh"
 dir=$(mktemp -d /tmp/korvantide-stress-XXXXXX)
 hogs=()
 recorder=""
+staller=""
 cleanup() {
+  [ -n "$staller" ] && kill "$staller" 2>/dev/null
+  [ -f "$dir/pulse.pid" ] && kill -CONT "$(cat "$dir/pulse.pid")" 2>/dev/null
   [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
   [ -n "$recorder" ] && kill -INT "$recorder" 2>/dev/null && wait "$recorder" 2>/dev/null
   bash "$server" stop "$dir"
@@ -36,8 +41,12 @@ trap cleanup EXIT
 
 bash "$server" start "$dir" || exit 1
 export PULSE_SERVER="unix:$dir/native"
+# The recorder asks for a short latency: that keeps the null sink rendering in short blocks, as a
+# sound card plays on in real time. Asking for none lets the sink render two seconds ahead
+# whenever no stream plays into it, so that a stream set up anew after an underrun would be
+# heard two seconds late.
 parecord --device=korvantide.monitor --rate=48000 --channels=2 --format=float32le \
-  --file-format=wav "$dir/recorded.wav" &
+  --latency-msec=10 --file-format=wav "$dir/recorded.wav" &
 recorder=$!
 cores=$(nproc)
 loops=${BUSY_LOOPS:-$cores}
@@ -46,10 +55,28 @@ for _ in $(seq "$loops"); do
   hogs+=($!)
 done
 echo "playing $track for $seconds s with $loops busy loops ($cores cores)"
+stall=${SERVER_STALL_MS:-0}
+if [ "$stall" -gt 0 ]; then
+  # The music starts 2.5 s after the player; the first stop comes 5 s into it.
+  server_pid=$(cat "$dir/pulse.pid")
+  pause=$(printf '0.%03d' "$stall")
+  [ "$stall" -ge 1000 ] && pause=$((stall / 1000))
+  (
+    sleep 7.5
+    while :; do
+      kill -STOP "$server_pid"; sleep "$pause"; kill -CONT "$server_pid"
+      echo "the sound server stopped for $stall ms" >&2
+      sleep 10
+    done
+  ) &
+  staller=$!
+fi
 # The player explains each long wait by what the sound server's and the recorder's threads
 # waited for a processor meanwhile.
 KORVANTIDE_WATCH_PIDS="$(cat "$dir/pulse.pid"),$recorder" "$player" "$track" "$seconds"
 played=$?
+[ -n "$staller" ] && kill "$staller" 2>/dev/null && kill -CONT "$server_pid" 2>/dev/null
+staller=""
 [ ${#hogs[@]} -gt 0 ] && kill "${hogs[@]}" 2>/dev/null
 hogs=()
 sleep 0.5

@@ -145,6 +145,16 @@ void sleepUntil(timespec& next, long addNanoseconds)
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
 }
 
+// Records the sink's monitor into a WAV file. The recorder asks for a short latency, which keeps
+// the null sink rendering in short blocks, as a sound card plays on in real time: a recorder
+// that asks for none leaves the sink free to render up to two seconds ahead whenever no stream
+// plays into it, so that a stream set up anew (after an underrun) is heard two seconds late.
+pid_t spawnWavRecorder(const std::string& path)
+{
+    return spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2", "--format=float32le",
+                  "--latency-msec=10", "--file-format=wav", path});
+}
+
 struct SoundServer : testing::Test {
     std::string dir;
     std::string savedHome;
@@ -183,8 +193,7 @@ struct SoundServer : testing::Test {
 TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
 {
     const std::string recording = dir + "/recorded.wav";
-    recorder = spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2",
-                      "--format=float32le", "--file-format=wav", recording});
+    recorder = spawnWavRecorder(recording);
     ASSERT_GT(recorder, 0) << "cannot start parecord";
 
     platform = headlessPlatform();
@@ -237,6 +246,73 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     releaseSound(gameTrack);
 }
 
+// The sound server stopped for 80 ms while the music plays (as when its main thread, an
+// ordinary one, gets no processor on a loaded machine) runs the device's 40 ms queue dry. What
+// that costs the recording, silence and music left out together, must stay within the stall
+// and a new server stream's set-up, and the music must go on after it.
+TEST_F(SoundServer, AnUnderrunCostsNoMoreThanTheStallThatCausedIt)
+{
+    const std::string recording = dir + "/recorded.wav";
+    recorder = spawnWavRecorder(recording);
+    ASSERT_GT(recorder, 0) << "cannot start parecord";
+    FILE* pidFile = std::fopen((dir + "/pulse.pid").c_str(), "r");
+    ASSERT_NE(pidFile, nullptr);
+    int server = 0;
+    ASSERT_EQ(std::fscanf(pidFile, "%d", &server), 1);
+    std::fclose(pidFile);
+
+    platform = headlessPlatform();
+    installPosixServices();
+    installAudioBackends();
+    startAudio();
+    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
+    const std::string track = std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/music_mono48k.mp3";
+    gameTrack = decodeMp3(track.c_str());
+    gameTrack.looping = true;
+    ASSERT_GT(gameTrack.frameCount, 0u);
+
+    constexpr long stallMs = 80;
+    timespec next;
+    clock_gettime(CLOCK_MONOTONIC, &next);
+    musicSelection = MusicSelection::None;
+    std::thread staller;
+    for (int step = 0; step < 60 + 300; ++step) {
+        if (step == 60) musicSelection = MusicSelection::Game;
+        if (step == 60 + 90) {
+            staller = std::thread([server] {
+                kill(server, SIGSTOP);
+                timespec pause{0, stallMs * 1000000L};
+                nanosleep(&pause, nullptr);
+                kill(server, SIGCONT);
+            });
+        }
+        feedMusic();
+        sleepUntil(next, 1000000000L / 60);
+    }
+    staller.join();
+    stopAudio();
+    musicSelection = MusicSelection::None;
+    sleepUntil(next, 300000000L);
+    kill(recorder, SIGINT);
+    waitpid(recorder, nullptr, 0);
+    recorder = -1;
+
+    uint32_t rate = 0;
+    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
+    const recorded_music::Match m = recorded_music::matchRecording(recorded, gameTrack.samples, gameTrack.frameCount);
+    size_t costFrames = m.lostFrames;
+    for (const auto& b : m.firstBreaks) costFrames += size_t(std::llabs(b.jump + (long long)b.unmatched));
+    RecordProperty("stallCostFrames", int(costFrames));
+    // The stall, and as long again for the server to take a new stream on a loaded machine.
+    // A sink that renders ahead while no stream plays into it costs seconds.
+    EXPECT_LE(costFrames, size_t(2 * stallMs * 48)) << m.breaks << " breaks";
+    // 5 s of music were fed, 3.5 s of them after the stall; what the ring held ahead at the end
+    // is not heard.
+    EXPECT_GT(m.musicFrames, 3u * 48000) << "of " << recorded.size() / 2 << " recorded frames";
+    releaseSound(gameTrack);
+}
+
 // The ALSA device that also notes, after every hand-over, the frames handed over and not yet
 // heard (the sound server's latency included).
 std::atomic<uint32_t> delayAfterRelease{0};
@@ -253,8 +329,7 @@ AudioDeviceOps delayNotingDevice()
 TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
 {
     const std::string recording = dir + "/recorded.wav";
-    recorder = spawn({"parecord", "--device=korvantide.monitor", "--rate=48000", "--channels=2",
-                      "--format=float32le", "--file-format=wav", recording});
+    recorder = spawnWavRecorder(recording);
     ASSERT_GT(recorder, 0) << "cannot start parecord";
 
     platform = headlessPlatform();
