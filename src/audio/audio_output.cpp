@@ -74,8 +74,10 @@ void resetOutput(AudioOutput& out)
 
 uint32_t keptBytes(const AudioOutput& out)
 {
-    const uint32_t buffer = out.deviceBufferBytes.load(std::memory_order_relaxed);
-    return out.periodBytes > 0 ? std::min(buffer, 2 * out.periodBytes) : buffer;
+    // The device's whole queue. Keeping only two periods of a longer queue made the Windows
+    // audio engine (a queue of three periods, refilled whole at each wake-up) lose a period of
+    // the music now and then under Wine.
+    return out.deviceBufferBytes.load(std::memory_order_relaxed);
 }
 
 uint32_t initialFillTarget(uint32_t periodFrames, uint32_t bufferFrames)

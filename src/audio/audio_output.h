@@ -2,8 +2,8 @@
 // thread that copies from the ring to the device whenever the device wants data. The main
 // thread writes into the ring once per step through beginWrite and commitWrite; what it wrote
 // but the audio thread has not claimed yet may be rewritten, so that changes are heard soon
-// rather than after everything queued. A feed keeps two device periods past the read position
-// (at most one device buffer) and writes the rest anew. Sound effects go further: they are
+// rather than after everything queued. A feed keeps one device buffer past the read position
+// and writes the rest anew. Sound effects go further: they are
 // added into that kept part too (beginKeptWrite), under the lock, so that they are heard after
 // the device's queue and one period.
 //
@@ -12,7 +12,7 @@
 // beyond the kept part: the main thread is an ordinary thread, and on a loaded machine it can
 // lose its processor for longer than the kept part lasts in the middle of a feed. The copy
 // leaves out whatever the audio thread has taken meanwhile; that was the same music. So the
-// kept part need not outlast a stalled feed, and stays short whatever the device's queue.
+// kept part need not outlast a stalled feed.
 //
 // The device's queue adapts, as a desktop sound server's does: where the device allows it, the
 // audio thread keeps only about 40 ms queued, and doubles that (up to the whole device buffer)
@@ -95,7 +95,7 @@ extern AudioOutput audioOutput;
 // the device's count since the previous call, and keptChange how many frames longer (or
 // shorter) the kept part is than at that call. A track that moves on by framesPlayed +
 // keptChange writes, at destination, the frame that follows the ones kept before it: the kept
-// part is two periods in steady play (keptChange 0), but it starts empty and shrinks when the
+// part is one device buffer in steady play (keptChange 0), but it starts empty and shrinks when the
 // feed was late and the ring ran low.
 struct WriteWindow {
     float* destination = nullptr;
@@ -124,13 +124,12 @@ void endKeptWrite(AudioOutput& out);
 inline constexpr uint32_t initialFillFrames = 1920;
 
 // beginWrite offers at most framesPerSecond / feedAheadDivisor frames: half a second. Only the
-// kept part (two periods) is final, so this costs no latency; it is how long the main
+// kept part (one device buffer) is final, so this costs no latency; it is how long the main
 // thread may go without a feed before the device runs dry. A tenth of a second is too short for
 // a frame loop under software rendering, where one frame can take more than 100 ms.
 inline constexpr uint32_t feedAheadDivisor = 2;
 
-// The bytes a feed keeps past the read position: two device periods, at most the device's
-// queue (the whole queue for a device without periods).
+// The bytes a feed keeps past the read position: the device's whole queue.
 uint32_t keptBytes(const AudioOutput& out);
 
 // The smallest power of two at least max(bytesPerSecond, 65536).

@@ -70,7 +70,7 @@ TEST_F(Ring, BeginWriteKeepsOneDeviceBufferAndCommitWriteReplacesTheRest)
         {"claimed part longer than a buffer stays", 1000, 9000, 40000, 3840, 0, 9000, 24000},
         {"ring nearly full: only its free part", 0, R - 8000, R - 8000, 3840, 0, R - 8000, 1000},
         {"counters wrap past 2^32", nearWrap, nearWrap, nearWrap + 40000, 3840, 0, nearWrap + 3840, 24000},
-        {"a queue of eight periods: two are kept", 1000, 1000, 40000, 15360, 1920, 4840, 24000},
+        {"a queue of eight periods: all of it is kept", 1000, 1000, 40000, 15360, 1920, 16360, 24000},
         {"a queue of one period: it is kept", 1000, 1000, 40000, 1920, 1920, 2920, 24000},
     };
     for (const Case& c : cases) {
