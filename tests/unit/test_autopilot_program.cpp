@@ -47,6 +47,8 @@ std::string lastLine(const std::string& text)
     return last;
 }
 
+// No time limit that a slow (sanitizer) build could reach: the tries bound the search, and a
+// search cut short by the clock would find another game.
 TEST(AutopilotProgram, TheGameFoundDependsOnTheSeedAloneAndReplays)
 {
     const std::string dir = testing::TempDir() + "autopilot_program_" + std::to_string(getpid()) + "/";
@@ -55,7 +57,7 @@ TEST(AutopilotProgram, TheGameFoundDependsOnTheSeedAloneAndReplays)
     std::vector<std::string> recordings, summaries;
     for (const char* jobs : {"1", "3"}) {
         const std::string file = dir + "jobs" + jobs + ".json5";
-        ASSERT_EQ(run(std::string("'") + KORVANTIDE_AUTOPILOT + "' --seed 7 --tries 16 --seconds 30 --jobs " + jobs + " --out '" +
+        ASSERT_EQ(run(std::string("'") + KORVANTIDE_AUTOPILOT + "' --seed 7 --tries 16 --seconds 100000 --jobs " + jobs + " --out '" +
                           file + "'",
                       out, err),
                   0)
