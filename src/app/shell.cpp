@@ -133,20 +133,12 @@ int runTimeSteps(LoopClock& clock, void (*step)())
     }
 }
 
-int runProgram()
+bool openDisplayAndScreens(std::string& error)
 {
-    reportMissingDataFolder();
-    platform.displayLost = endAfterLosingDisplay;
-    // The music decodes, and the image files are read, beside the display, renderer and asset
-    // set-up; they are joined where they are needed (loadMusicTracks, loadAssets).
-    startDecodingMusicTracks();
     startReadingImages();
-    std::string error;
     if (!platform.openDisplay(error)) {
-        debugLine("korvantide: %s\n", error.c_str());
-        loadMusicTracks();  // joins the decoding and reading threads before the process ends
         finishReadingImages();
-        return 1;
+        return false;
     }
     displayOpen = true;
     // Fixed, not the window's: the game's rules depend on it (see app/viewport.h).
@@ -155,6 +147,22 @@ int runProgram()
     loadAssets();
     setClearColour(0.1f, 0.2f, 0.3f, 1.0f);
     createScreens();
+    return true;
+}
+
+int runProgram()
+{
+    reportMissingDataFolder();
+    platform.displayLost = endAfterLosingDisplay;
+    // The music decodes, and the image files are read, beside the display, renderer and asset
+    // set-up; they are joined where they are needed (loadMusicTracks, loadAssets).
+    startDecodingMusicTracks();
+    std::string error;
+    if (!openDisplayAndScreens(error)) {
+        debugLine("korvantide: %s\n", error.c_str());
+        loadMusicTracks();  // joins the decoding thread before the process ends
+        return 1;
+    }
     switchToScreen(Loading);
     startAudio();
     loadMusicTracks();

@@ -1,11 +1,20 @@
 // The shell: start-up, the frame loop with its time-step modes, runFrame and shutdown.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Runs the whole program with the installed platform and returns its exit status: 0 for the
 // loop's ends, 1 when start-up cannot open the display. The end through the credits leaves
 // by platform.endNow(0) instead of returning.
 int runProgram();
+
+// Opens the display and sets up everything the screens draw with, in the game's order: the
+// image files are read beside the display's opening, then the renderer, the images and
+// letters, the clear colour and the screens. The window keeps the game's fixed aspect ratio.
+// Returns false with the reason in `error` when the display cannot be opened; the image
+// reading is joined before it returns either way. The game, the timedemo and the tour all
+// start this way, so they draw the same pictures.
+bool openDisplayAndScreens(std::string& error);
 
 // One step of the whole program: keyboard or playback, clear, the current screen's update
 // and draw, key ageing, the music feed. Called only by the loop (and by tests).

@@ -32,19 +32,11 @@ int main()
         std::fprintf(stderr, "korvantide-timedemo: %s holds no recorded game; the game ends at its first step\n",
                      recordingFileName);
 
-    startReadingImages();
     std::string error;
-    if (!platform.openDisplay(error)) {
+    if (!openDisplayAndScreens(error)) {
         std::fprintf(stderr, "korvantide-timedemo: %s\n", error.c_str());
-        finishReadingImages();
         return 1;
     }
-    displayOpen = true;
-    aspectRatio = gameAspectRatio;
-    setupSpriteRenderer();
-    loadAssets();
-    setClearColour(0.1f, 0.2f, 0.3f, 1.0f);
-    createScreens();
     // Where the driver cannot switch the wait off it never had it (Xvfb); either way presents
     // are not held to the display.
     platform.setSwapInterval(0);

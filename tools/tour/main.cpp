@@ -31,7 +31,7 @@
 #include "app/viewport.h"
 #include "base/screen_id.h"
 #include "base/timing.h"
-#include "platform/linux.h"
+#include "platform/native.h"
 #include "platform/platform.h"
 #include "render/assets.h"
 #include "render/frame.h"
@@ -151,21 +151,13 @@ int main(int argc, char** argv)
     }
     if (steps.empty() && places.empty()) return usage();
 
-    installLinuxPlatform();
+    installNativePlatform();
     if (buildTimeStepMode != TimeStepMode::Playback) recording = loadRecording();
-    startReadingImages();
     std::string error;
-    if (!platform.openDisplay(error)) {
+    if (!openDisplayAndScreens(error)) {
         std::fprintf(stderr, "korvantide-tour: %s\n", error.c_str());
-        finishReadingImages();
         return 1;
     }
-    displayOpen = true;
-    aspectRatio = gameAspectRatio;
-    setupSpriteRenderer();
-    loadAssets();
-    setClearColour(0.1f, 0.2f, 0.3f, 1.0f);
-    createScreens();
     uint32_t width = 0, height = 0;
     platform.clientSize(width, height);
     view = letterboxViewport(width, height);
