@@ -7,13 +7,8 @@
 // reports the digest of the world; the recording it saves must then give the same digests step
 // for step in the headless lab, and replay in the real program through the same death.
 #include "app/keyboard.h"
-#include "app/recording.h"
-#include "app/shell.h"
-#include "base/timing.h"
 #include "data/json5_reader.h"
-#include "platform/linux.h"
-#include "platform/platform.h"
-#include "screens/screen.h"
+#include "support/program_child.h"
 #include "world/walkers.h"
 #include "world/weapons.h"
 #include "world/world_digest.h"
@@ -39,16 +34,14 @@
 
 namespace {
 
+using namespace programChild;
+
 // --- the child: the program with a virtual clock and an autopilot ----------------------------
 
 // Far more game steps than the scripted game needs; the autopilot gives up after them.
 constexpr int gameStepLimit = 6000;
 
-FILE* report = nullptr;
 bool recordingChild = false;
-int pass = 0;
-int64_t virtualNanoseconds = 0;
-void (*realPresent)() = nullptr;
 int screenAtLastPresent = -2;
 int passesOnScreen = 0;
 int gameSteps = 0;
@@ -59,16 +52,7 @@ std::set<int32_t> keysDown;  // what the key query reports during the next pass
 int phase = 0;
 int phaseSteps = 0;
 
-int currentScreenId()
-{
-    for (const auto& [id, screen] : screenTable)
-        if (screen == currentScreen) return id;
-    return -1;
-}
-
-int64_t virtualClock() { return virtualNanoseconds; }
 bool scriptedKeys(int32_t key) { return keysDown.count(key) != 0; }
-void noSleep(int64_t) {}
 
 void hold(int32_t key) { keysDown.insert(key); }
 
@@ -174,44 +158,18 @@ void scriptedPresent()
         std::fprintf(report, "error the game did not end within %d steps\n", gameStepLimit);
         hold(Key::Escape);
     }
-    std::fflush(report);
-    realPresent();
-    ++pass;
-    virtualNanoseconds += 16666667;
-}
-
-void reportEnd(int status)
-{
-    std::fprintf(report, "end %d %d\n", pass, status);
-    std::fflush(report);
-    _exit(status);
+    finishPass();
 }
 
 [[noreturn]] void runChild(int fd, const std::string& dataDir, bool record)
 {
-    report = fdopen(fd, "w");
     recordingChild = record;
-    if (chdir(dataDir.c_str()) != 0) {
-        std::fprintf(report, "error no data folder\n");
-        _exit(3);
-    }
     // The build replays; the recording mode is a build option, but the mode is a variable that
     // a test may set before the program starts, and the file is read as start-up would.
     timeStepMode = record ? TimeStepMode::Record : TimeStepMode::Playback;
-    recording = loadRecording();
-    frameCounter = 0;
-    playbackCursor = 0;
-    installLinuxPlatform();
-    realPresent = platform.present;
-    platform.present = scriptedPresent;
-    platform.clockNanoseconds = virtualClock;
-    platform.sleepNanoseconds = noSleep;
-    platform.queryKey = scriptedKeys;
-    platform.endNow = reportEnd;
-    const int status = runProgram();
-    std::fprintf(report, "return %d %d\n", pass, status);
-    std::fflush(report);
-    _exit(status);
+    enterDataFolder(fd, dataDir);
+    installScriptedPlatform(scriptedPresent, scriptedKeys);
+    runProgramAndReport();
 }
 
 // --- the parent ------------------------------------------------------------------------------
@@ -229,17 +187,10 @@ struct GameRun {
 GameRun runGame(const std::string& dataDir, bool record)
 {
     GameRun run;
-    int fds[2];
-    if (pipe(fds) != 0) return run;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        runChild(fds[1], dataDir, record);
-    }
-    close(fds[1]);
-    FILE* in = fdopen(fds[0], "r");
+    Child child = forkChild([&](int fd) { runChild(fd, dataDir, record); });
+    if (!child.lines) return run;
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, in)) {
+    while (std::fgets(buffer, sizeof buffer, child.lines)) {
         std::istringstream line(buffer);
         std::string word;
         line >> word;
@@ -260,10 +211,7 @@ GameRun runGame(const std::string& dataDir, bool record)
             run.errors.emplace_back(buffer);
         }
     }
-    std::fclose(in);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = waitForChild(child);
     return run;
 }
 

@@ -6,16 +6,12 @@
 // through a pipe. The window is shrunk to 640 x 360 (every screen keeps 16:9, so the game plays
 // the same), which keeps the llvmpipe drawing of some nine thousand frames short; with
 // KORVANTIDE_SCREENSHOT_DIR set it keeps the display's size and the probes are saved as PNGs.
-#include "app/recording.h"
-#include "app/shell.h"
 #include "base/keys.h"
 #include "data/json5_reader.h"
 #include "data/json_value.h"
-#include "platform/linux.h"
-#include "platform/platform.h"
 #include "render/assets.h"
 #include "render/text.h"
-#include "screens/screen.h"
+#include "support/program_child.h"
 #include "world/world_digest.h"
 #include "world/world_registry.h"
 
@@ -38,6 +34,8 @@
 
 namespace {
 
+using namespace programChild;
+
 // --- the child: the program with a virtual clock and scripted keys ---------------------------
 
 struct Script {
@@ -51,22 +49,9 @@ constexpr int smallWidth = 640, smallHeight = 360;
 
 bool takingScreenshots() { return std::getenv("KORVANTIDE_SCREENSHOT_DIR") != nullptr; }
 
-FILE* report = nullptr;
 Script script;
-int pass = 0;  // frames presented so far; with the virtual clock, pass p runs step p
-int64_t virtualNanoseconds = 0;
-void (*realPresent)() = nullptr;
 bool (*realOpenDisplay)(std::string&) = nullptr;
 int lastScreen = -2;  // the screen current at the last present, so when this pass began
-
-int currentScreenId()
-{
-    for (const auto& [id, screen] : screenTable)
-        if (screen == currentScreen) return id;
-    return -1;
-}
-
-int64_t virtualClock() { return virtualNanoseconds; }
 
 bool scriptedKeys(int32_t key)
 {
@@ -173,46 +158,19 @@ void scriptedPresent()
     }
     auto found = script.probes.find(pass);
     if (found != script.probes.end()) probe(found->second);
-    std::fflush(report);
-    realPresent();
-    ++pass;
-    virtualNanoseconds += 16666667;  // one step of 1/60 s per frame
-}
-
-void reportEnd(int status)
-{
-    std::fprintf(report, "end %d %d\n", pass, status);
-    std::fflush(report);
-    _exit(status);
+    finishPass();
 }
 
 [[noreturn]] void runChild(int fd, const Script& childScript)
 {
-    report = fdopen(fd, "w");
     script = childScript;
-    if (chdir(KORVANTIDE_DATA_DIR) != 0) {
-        std::fprintf(report, "error no data folder\n");
-        _exit(3);
-    }
-    // The program reads its recording during static initialisation, from the working directory
-    // the test was started in; read it again as start-up does, from the data folder.
-    recording = loadRecording();
-    frameCounter = 0;
-    playbackCursor = 0;
-    installLinuxPlatform();
+    enterDataFolder(fd, KORVANTIDE_DATA_DIR);
+    installScriptedPlatform(scriptedPresent, scriptedKeys);
     if (!takingScreenshots()) {
         realOpenDisplay = platform.openDisplay;
         platform.openDisplay = openSmallDisplay;
     }
-    realPresent = platform.present;
-    platform.present = scriptedPresent;
-    platform.clockNanoseconds = virtualClock;
-    platform.queryKey = scriptedKeys;
-    platform.endNow = reportEnd;
-    const int status = runProgram();
-    std::fprintf(report, "return %d %d\n", pass, status);
-    std::fflush(report);
-    _exit(status);
+    runProgramAndReport();
 }
 
 // --- the parent: runs a child and reads its report -------------------------------------------
@@ -229,18 +187,11 @@ struct ChildRun {
 
 ChildRun runPresentation(const Script& childScript)
 {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        runChild(fds[1], childScript);
-    }
-    close(fds[1]);
+    Child child = forkChild([&](int fd) { runChild(fd, childScript); });
+    if (!child.lines) return {};
     ChildRun run;
-    FILE* in = fdopen(fds[0], "r");
     char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, in)) {
+    while (std::fgets(buffer, sizeof buffer, child.lines)) {
         std::istringstream line(buffer);
         std::string word;
         line >> word;
@@ -267,10 +218,7 @@ ChildRun runPresentation(const Script& childScript)
             run.lines[word + " " + name] = rest;
         }
     }
-    std::fclose(in);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = waitForChild(child);
     return run;
 }
 
