@@ -12,6 +12,7 @@
 #include "render/frame.h"
 #include "screens/game_screen.h"
 #include "support/sprite_fixture.h"
+#include "support/world_fixture.h"
 #include "world/camera.h"
 #include "world/walkers.h"
 #include "world/world_registry.h"
@@ -62,19 +63,9 @@ protected:
         aspectRatio = 1.0;
     }
 
-    template <class T>
-    T& add(Vec2 position)
-    {
-        auto object = std::make_unique<T>();
-        object->position = position;
-        T& ref = *object;
-        queueAdd(worldRegistry, std::move(object));
-        commitPending(worldRegistry);
-        return ref;
-    }
     Drawable& addSprite(Vec2 position, Vec2 size)
     {
-        Drawable& d = add<Drawable>(position);
+        Drawable& d = addToWorld<Drawable>(position);
         d.texture = red;
         d.size = size;
         return d;
@@ -122,7 +113,7 @@ TEST_F(GameScreenDrawing, SunsetLeavesTheBottomStripAndWritesNoDepth)
 
 TEST_F(GameScreenDrawing, SpriteAtTheEyeIsAtTheCentre)
 {
-    add<Camera>({3, 1});  // eye at (3, 3)
+    addToWorld<Camera>({3, 1});  // eye at (3, 3)
     addSprite({3, 3}, {1, 1});
     drawFrame();
     EXPECT_EQ(target->at(320, 180), kRedPixel);
@@ -146,7 +137,7 @@ TEST_F(GameScreenDrawing, SpriteAtTheEyeIsAtTheCentre)
 
 TEST_F(GameScreenDrawing, OneHeartPerHealthPoint)
 {
-    Player& player = add<Player>({-100, 0});  // far from the (absent) camera's view
+    Player& player = addToWorld<Player>({-100, 0});  // far from the (absent) camera's view
     // The row's centre: y = 9 / aspect - 0.45 = 4.6125 of the 5.0625 half-height.
     const int rowY = int(180 + 180 * 4.6125 / 5.0625);
     for (int health : {5, 1, 0, -1}) {
@@ -163,7 +154,7 @@ TEST_F(GameScreenDrawing, OneHeartPerHealthPoint)
 
 TEST_F(GameScreenDrawing, HeartsStayInFrontOfTheWorld)
 {
-    add<Player>({-100, 0}).health = 3;
+    addToWorld<Player>({-100, 0}).health = 3;
     // Scenery standing lower than the hearts' height covers the top-left corner (without a
     // camera this sprite fills the picture); the hearts still show in front of it.
     Drawable& scenery = addSprite({0, 0}, {2, 2});

@@ -12,6 +12,7 @@
 #include "base/timing.h"
 #include "data/content_tables.h"
 #include "data/json5_reader.h"
+#include "support/world_fixture.h"
 #include "world/arena.h"
 #include "world/camera.h"
 #include "world/walkers.h"
@@ -70,31 +71,18 @@ protected:
                 parseJsonText("{_type: \"Zombie\", health: " + std::to_string(healthOfVariant(variant)) + "}");
         }
         // The camera's rectangle: x -9 to 9, y 2 -/+ 5.0625.
-        camera = &add<Camera>({0, 0});
-        player = &add<Player>({-5, 0});
+        camera = &addToWorld<Camera>({0, 0});
+        player = &addToWorld<Player>({-5, 0});
     }
     void TearDown() override
     {
-        worldRegistry.pendingDelete.clear();
-        worldRegistry.pendingAdd.clear();
-        clearWorld(worldRegistry);
+        emptyWorld();
         recipeTable.clear();
-    }
-
-    template <class T>
-    T& add(Vec2 at)
-    {
-        auto object = std::make_unique<T>();
-        object->position = at;
-        T& added = *object;
-        queueAdd(worldRegistry, std::move(object));
-        commitPending(worldRegistry);
-        return added;
     }
 
     Arena& addArena(const char* description)
     {
-        Arena& arena = add<Arena>({0, 0});
+        Arena& arena = addToWorld<Arena>({0, 0});
         arena.load(parseJsonText(description).members);
         return arena;
     }
@@ -169,9 +157,9 @@ TEST_F(Arenas, SpawnRhythmAndTheEndOfTheWave)
     for (const Case& c : cases) {
         clearWorld(worldRegistry);
         resetWorldStats();
-        camera = &add<Camera>({0, 0});
-        player = &add<Player>({1, 0});
-        Arena& arena = add<Arena>({0, 0});
+        camera = &addToWorld<Camera>({0, 0});
+        player = &addToWorld<Player>({1, 0});
+        Arena& arena = addToWorld<Arena>({0, 0});
         arena.spawnsRemaining = c.spawnsRemaining;
 
         std::vector<int> spawns;
@@ -208,7 +196,7 @@ TEST_F(Arenas, RandomPlacementAtEdgesAndSpawnPointsInView)
 
     // No spawn point in view: the first draw picks an edge (even: the left one), the second
     // the height.
-    add<SpawnPoint>({20, 1});  // beyond the rectangle's right edge
+    addToWorld<SpawnPoint>({20, 1});  // beyond the rectangle's right edge
     Arena& arena = addArena("{enemyVariant: 2}");
     player->position.x = 1;
     arena.lateUpdate();
@@ -225,11 +213,11 @@ TEST_F(Arenas, RandomPlacementAtEdgesAndSpawnPointsInView)
     clearWorld(worldRegistry);
     worldRegistry.pendingAdd.clear();
     randomState = 0;
-    camera = &add<Camera>({0, 0});
-    player = &add<Player>({1, 0});
-    SpawnPoint& first = add<SpawnPoint>({3, 1});
-    add<SpawnPoint>({20, 1});
-    SpawnPoint& second = add<SpawnPoint>({-9, camera->gameplayRect().maxY});  // on its corner
+    camera = &addToWorld<Camera>({0, 0});
+    player = &addToWorld<Player>({1, 0});
+    SpawnPoint& first = addToWorld<SpawnPoint>({3, 1});
+    addToWorld<SpawnPoint>({20, 1});
+    SpawnPoint& second = addToWorld<SpawnPoint>({-9, camera->gameplayRect().maxY});  // on its corner
     Arena& withPoints = addArena("{}");
     withPoints.lateUpdate();
     EXPECT_EQ(withPoints.spawnPoints, (std::vector<SpawnPoint*>{&first, &second}));
@@ -242,7 +230,7 @@ TEST_F(Arenas, RandomPlacementAtEdgesAndSpawnPointsInView)
 
 TEST_F(Arenas, ScriptedWave)
 {
-    SpawnPoint& point = add<SpawnPoint>({4, 1});
+    SpawnPoint& point = addToWorld<SpawnPoint>({4, 1});
     Arena& arena = addArena("{enemyVariant: 4, spawnsRemaining: 2, maxSimultaneousZombies: 9, zombieTimer: 0}");
     player->position.x = 1;
     arena.lateUpdate();
@@ -297,9 +285,9 @@ TEST_F(Arenas, UnusableSpawnsAreSkippedCountedAndReportedOnce)
         resetWorldStats();
         if (c.zombieRecipe) recipeTable["zombie"] = parseJsonText(c.zombieRecipe);
         else recipeTable.erase("zombie");
-        camera = &add<Camera>({0, 0});
-        player = &add<Player>({1, 0});
-        if (c.spawnPointInView) add<SpawnPoint>({4, 1});
+        camera = &addToWorld<Camera>({0, 0});
+        player = &addToWorld<Player>({1, 0});
+        if (c.spawnPointInView) addToWorld<SpawnPoint>({4, 1});
         Arena& arena = addArena(c.arena);
         arena.zombieTimer = Timer(0.0);
         arena.maxSimultaneousZombies = 9;
@@ -326,7 +314,7 @@ TEST_F(Arenas, WithoutACameraTheWaveRunsAroundTheArena)
 {
     worldRegistry.pendingDelete.push_back(camera);
     commitPending(worldRegistry);
-    Arena& arena = add<Arena>({30, 0});
+    Arena& arena = addToWorld<Arena>({30, 0});
     player->position.x = 31;
     arena.lateUpdate();
     EXPECT_TRUE(arena.active);

@@ -14,6 +14,7 @@
 #include "base/timing.h"
 #include "screens/game_screen.h"
 #include "screens/screen.h"
+#include "support/world_fixture.h"
 #include "world/arena.h"
 #include "world/camera.h"
 #include "world/scenery.h"
@@ -33,21 +34,8 @@ protected:
     }
     void TearDown() override
     {
-        worldRegistry.pendingAdd.clear();
-        worldRegistry.pendingDetach.clear();
-        worldRegistry.pendingDelete.clear();
-        clearWorld(worldRegistry);
+        emptyWorld();
         aspectRatio = 1.0;
-    }
-    template <class T>
-    T& add(Vec2 position)
-    {
-        auto object = std::make_unique<T>();
-        object->position = position;
-        T& ref = *object;
-        queueAdd(worldRegistry, std::move(object));
-        commitPending(worldRegistry);
-        return ref;
     }
 };
 
@@ -55,8 +43,8 @@ using CameraFollow = World;
 
 TEST_F(CameraFollow, CoversTheSameFractionEveryStep)
 {
-    Camera& camera = add<Camera>({0, 0});
-    Player& player = add<Player>({100, -3});
+    Camera& camera = addToWorld<Camera>({0, 0});
+    Player& player = addToWorld<Player>({100, -3});
     const double playerCentreX = (player.bounds().minX + player.bounds().maxX) * 0.5;
 
     camera.lateUpdate();
@@ -71,8 +59,8 @@ TEST_F(CameraFollow, CoversTheSameFractionEveryStep)
 
 TEST_F(CameraFollow, LeftLimitAndArenaTarget)
 {
-    Camera& camera = add<Camera>({-4, 0});
-    Player& player = add<Player>({-8, 0});
+    Camera& camera = addToWorld<Camera>({-4, 0});
+    Player& player = addToWorld<Player>({-8, 0});
     for (int step = 0; step < 120; ++step) {
         camera.lateUpdate();
         ASSERT_GE(camera.position.x, -5.0);
@@ -80,7 +68,7 @@ TEST_F(CameraFollow, LeftLimitAndArenaTarget)
     EXPECT_EQ(camera.position.x, -5.0);
 
     // An arena holds it: horizontally its bounds' centre (x + 0.5), vertically still the player.
-    Arena& arena = add<Arena>({20, 7});
+    Arena& arena = addToWorld<Arena>({20, 7});
     camera.target = &arena;
     camera.position = {20.5, 0};
     player.position = {-8, 4};
@@ -91,11 +79,11 @@ TEST_F(CameraFollow, LeftLimitAndArenaTarget)
 
 TEST_F(CameraFollow, WithoutPlayerOnlyTheLimitApplies)
 {
-    Camera& camera = add<Camera>({-7, 3});
+    Camera& camera = addToWorld<Camera>({-7, 3});
     camera.lateUpdate();
     EXPECT_EQ(camera.position, (Vec2{-5, 3}));
     // A target but no player: horizontal glide, the height stays.
-    Arena& arena = add<Arena>({9.5, 50});
+    Arena& arena = addToWorld<Arena>({9.5, 50});
     camera.target = &arena;
     camera.position = {0, 3};
     camera.lateUpdate();
@@ -240,8 +228,8 @@ protected:
 
 TEST_F(GameRules, GameOverOnlyBelowZeroHealth)
 {
-    Player& player = add<Player>({0, 0});
-    add<Camera>({0, 0});
+    Player& player = addToWorld<Player>({0, 0});
+    addToWorld<Camera>({0, 0});
     player.health = 0;
     game()->update();
     EXPECT_EQ(currentScreen, game()) << "health 0 is still alive";
@@ -265,17 +253,17 @@ TEST_F(GameRules, LevelWithoutPlayerOrCameraRunsOn)
               "korvantide: the level has no Player and no Camera\n");
     std::filesystem::current_path(previous);
 
-    add<ResortSign>({0, 0});
+    addToWorld<ResortSign>({0, 0});
     for (int i = 0; i < 10; ++i) game()->update();
     EXPECT_EQ(currentScreen, game());
-    add<Camera>({0, 0});
+    addToWorld<Camera>({0, 0});
     EXPECT_EQ(missingEssentials(worldRegistry), "the level has no Player");
     game()->update();
     EXPECT_EQ(currentScreen, game());
     clearWorld(worldRegistry);
-    add<Player>({0, 0}).health = -1;
+    addToWorld<Player>({0, 0}).health = -1;
     EXPECT_EQ(missingEssentials(worldRegistry), "the level has no Camera");
-    add<Camera>({0, 0});
+    addToWorld<Camera>({0, 0});
     EXPECT_EQ(missingEssentials(worldRegistry), "");
 }
 

@@ -3,6 +3,7 @@
 #include "audio/sound.h"
 #include "platform/decoder.h"
 #include "platform/mpg123/mpg123_decoder.h"
+#include "support/decoder_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -117,45 +118,27 @@ TEST(DecodeMp3, AFileThatDoesNotOpenGivesAnEmptyTrackAndOneLine)
     EXPECT_EQ(script.closes, 0);
 }
 
-std::string fixture(const char* name) { return std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/" + name; }
 
 TEST(Mpg123Decoder, DeliversMono48kWhateverTheFileIsGapless)
 {
     // Mono 48 kHz decodes sample for sample: the encoder's delay and padding are trimmed.
-    Sound mono = decodeMp3(fixture("frames1152_mono48k.mp3").c_str(), &mpg123Decoder);
+    Sound mono = decodeMp3(audioFixture("frames1152_mono48k.mp3").c_str(), &mpg123Decoder);
     EXPECT_EQ(mono.frameCount, 1152u);
     EXPECT_EQ(mono.playPosition, 1152u);
     // The tone is there (lame at 64 kbit/s keeps a 440 Hz sine near its -3 dB peak).
-    int peak = 0;
-    for (uint64_t i = 0; i < mono.frameCount; ++i) peak = std::max(peak, std::abs(int(mono.samples[i])));
-    EXPECT_GT(peak, 18000);
+    EXPECT_GT(peakOf(mono), 18000);
     releaseSound(mono);
 
     // Stereo 44.1 kHz: 22050 frames become about 24000 at 48 kHz, channels mixed to one.
-    Sound stereo = decodeMp3(fixture("tone_stereo44k.mp3").c_str(), &mpg123Decoder);
+    Sound stereo = decodeMp3(audioFixture("tone_stereo44k.mp3").c_str(), &mpg123Decoder);
     EXPECT_NEAR(double(stereo.frameCount), 24000.0, 48.0);
-    peak = 0;
-    for (uint64_t i = 0; i < stereo.frameCount; ++i) peak = std::max(peak, std::abs(int(stereo.samples[i])));
-    EXPECT_GT(peak, 8000);
+    EXPECT_GT(peakOf(stereo), 8000);
     releaseSound(stereo);
 }
 
-TEST(Mpg123Decoder, MissingAndNonMp3FilesGiveEmptyTracks)
+TEST(Mpg123Decoder, MissingAndNonMp3FilesGiveEmptyTracksWithOneLine)
 {
-    const std::string notMp3 = testing::TempDir() + "korvantide_not.mp3";
-    FILE* f = std::fopen(notMp3.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("{ this: 'is JSON5, not MPEG audio' }\n", f);
-    std::fclose(f);
-    for (const std::string& path : {fixture("no_such_track.mp3"), notMp3}) {
-        testing::internal::CaptureStderr();
-        Sound sound = decodeMp3(path.c_str(), &mpg123Decoder);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(sound.frameCount, 0u) << path;
-        EXPECT_NE(said.find(path), std::string::npos) << said;
-        releaseSound(sound);
-    }
-    std::remove(notMp3.c_str());
+    expectMissingAndNonMp3FilesGiveEmptyTracks(&mpg123Decoder);
 }
 
 } // namespace

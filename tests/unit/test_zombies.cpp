@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/timing.h"
+#include "support/world_fixture.h"
 #include "test_world_images.h"
 #include "world/walkers.h"
 #include "world/world_registry.h"
@@ -31,21 +32,7 @@ protected:
     }
     void TearDown() override
     {
-        worldRegistry.pendingDetach.clear();
-        worldRegistry.pendingDelete.clear();
-        worldRegistry.pendingAdd.clear();
-        clearWorld(worldRegistry);
-    }
-
-    template <class T>
-    T& add(Vec2 at)
-    {
-        auto object = std::make_unique<T>();
-        object->position = at;
-        T& added = *object;
-        queueAdd(worldRegistry, std::move(object));
-        commitPending(worldRegistry);
-        return added;
+        emptyWorld();
     }
 
     size_t pendingCorpses() const
@@ -79,7 +66,7 @@ TEST_F(Zombies, HuntsWithinSearchRadiusTowardsTheBitingPosition)
         {"player 0.05 heights above", {-bitingGap, -0.1}, 6.0, {0, 0}, false, true},
         {"player 0.1 heights above", {-bitingGap, -0.2}, 6.0, {0, step}, false, false},
     };
-    Player& player = add<Player>({0, 0});
+    Player& player = addToWorld<Player>({0, 0});
     ASSERT_EQ(player.size, (Vec2{2, 2}));
     for (const Case& c : cases) {
         Zombie zombie;
@@ -97,7 +84,7 @@ TEST_F(Zombies, HuntsWithinSearchRadiusTowardsTheBitingPosition)
 
 TEST_F(Zombies, OutOfRangeItOnlySlidesAndKeepsItsFacing)
 {
-    add<Player>({0, 0});
+    addToWorld<Player>({0, 0});
     Zombie zombie;
     zombie.position = {-10, 0};
     zombie.velocity = {-1, 0};  // autoMirror turns it left while it slides
@@ -133,8 +120,8 @@ TEST_F(Zombies, BiteRhythmAndReArrival)
     };
     for (const Case& c : cases) {
         clearWorld(worldRegistry);
-        Player& player = add<Player>({0, 0});
-        Zombie& zombie = add<Zombie>({-bitingGap, 0});
+        Player& player = addToWorld<Player>({0, 0});
+        Zombie& zombie = addToWorld<Zombie>({-bitingGap, 0});
         zombie.attackRateTimer = Timer(2.0);
         zombie.attackDelay = 0.25;
 
@@ -174,7 +161,7 @@ TEST_F(Zombies, SwellsAfterABiteOnly)
 TEST_F(Zombies, DiesOnceIntoOneCorpse)
 {
     // Default health 2 and invulnerability 0.5 s (32 steps): the third hit that lands kills.
-    Zombie& zombie = add<Zombie>({4, 0.5});
+    Zombie& zombie = addToWorld<Zombie>({4, 0.5});
     zombie.mirrorX = true;
     zombie.size.y = 2.5;
     std::vector<int> healthAfterHits;
@@ -202,7 +189,7 @@ TEST_F(Zombies, DiesOnceIntoOneCorpse)
 
 TEST_F(Zombies, TwoHitsAtMinusOneInOneStepMakeOneCorpse)
 {
-    Zombie& zombie = add<Zombie>({0, 0});
+    Zombie& zombie = addToWorld<Zombie>({0, 0});
     zombie.health = -1;
     zombie.takeDamage(1);
     zombie.takeDamage(1);

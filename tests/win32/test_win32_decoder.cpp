@@ -4,6 +4,7 @@
 // give empty tracks with one line naming them.
 #include "audio/sound.h"
 #include "platform/win32/mf_decoder.h"
+#include "support/decoder_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +15,10 @@
 
 namespace {
 
-std::string fixture(const char* name) { return std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/" + name; }
-
-int peakOf(const Sound& sound)
-{
-    int peak = 0;
-    for (uint64_t i = 0; i < sound.frameCount; ++i) peak = std::max(peak, std::abs(int(sound.samples[i])));
-    return peak;
-}
-
 TEST(MediaFoundationDecoder, Mono48kDecodesWholeAndGapless)
 {
     // One MP3 frame of a tone: the encoder's delay and padding are trimmed.
-    Sound sound = decodeMp3(fixture("frames1152_mono48k.mp3").c_str(), &mediaFoundationDecoder);
+    Sound sound = decodeMp3(audioFixture("frames1152_mono48k.mp3").c_str(), &mediaFoundationDecoder);
     EXPECT_EQ(sound.frameCount, 1152u);
     EXPECT_EQ(sound.playPosition, 1152u);
     EXPECT_FALSE(sound.looping);
@@ -44,7 +36,7 @@ TEST(MediaFoundationDecoder, AnotherRateIsConvertedOrReportedNeverPlayedAsItIs)
     };
     const Case cases[] = {{"tone_stereo44k.mp3", 0.5}, {"music_mono48k.mp3", 3.0}};
     for (const Case& c : cases) {
-        const std::string path = fixture(c.file);
+        const std::string path = audioFixture(c.file);
         testing::internal::CaptureStderr();
         Sound sound = decodeMp3(path.c_str(), &mediaFoundationDecoder);
         const std::string said = testing::internal::GetCapturedStderr();
@@ -62,21 +54,7 @@ TEST(MediaFoundationDecoder, AnotherRateIsConvertedOrReportedNeverPlayedAsItIs)
 
 TEST(MediaFoundationDecoder, MissingAndNonMp3FilesGiveEmptyTracksWithOneLine)
 {
-    const std::string notMp3 = testing::TempDir() + "korvantide_not.mp3";
-    FILE* f = std::fopen(notMp3.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("{ this: 'is JSON5, not MPEG audio' }\n", f);
-    std::fclose(f);
-    for (const std::string& path : {fixture("no_such_track.mp3"), notMp3}) {
-        testing::internal::CaptureStderr();
-        Sound sound = decodeMp3(path.c_str(), &mediaFoundationDecoder);
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(sound.frameCount, 0u) << path;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find(path), std::string::npos) << said;
-        releaseSound(sound);
-    }
-    std::remove(notMp3.c_str());
+    expectMissingAndNonMp3FilesGiveEmptyTracks(&mediaFoundationDecoder);
 }
 
 } // namespace
