@@ -16,18 +16,12 @@ size=${SIZE:-1920x1080}
 probe="$build/bench/timedemo/pacing_probe"
 [ -x "$probe" ] || { echo "pacing.sh: no $probe; build first" >&2; exit 1; }
 
+. "$(dirname "$0")/lib.sh"
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=""
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-
-data="$build/data"
-if [ -n "$recording" ]; then
-    cp -r "$build/data/." "$work/data"
-    cp "$recording" "$work/data/recording.json5"
-    data="$work/data"
-fi
+start_xvfb "$display" "$size" "$work"
+data=$(data_folder "$build" "$recording" "$work")
 
 (cd "$data" && env DISPLAY="$display" LIBGL_ALWAYS_SOFTWARE=1 PACING_GAME_SECONDS="${GAME_SECONDS:-40}" \
     timeout 300 "$probe") >"$work/samples" 2>"$work/stderr" || true

@@ -15,18 +15,12 @@ runs=${RUNS:-5}
 demo="$build/tools/timedemo/korvantide-timedemo"
 [ -x "$demo" ] || { echo "run.sh: no $demo; build first" >&2; exit 1; }
 
+. "$here/lib.sh"
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
+xvfb=""
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
-
-data="$build/data"
-if [ -n "$recording" ]; then
-    cp -r "$build/data/." "$work/data"
-    cp "$recording" "$work/data/recording.json5"
-    data="$work/data"
-fi
+start_xvfb "$display" 1920x1080 "$work"
+data=$(data_folder "$build" "$recording" "$work")
 
 # One run: the timedemo's six lines as "name value" pairs on one line.
 run_once() {
@@ -67,13 +61,4 @@ print(f"\nLoad average before the runs' end: {sys.argv[3]}.")
 PY
 )
 echo "$table"
-python3 - "$readme" "$table" <<'PY'
-import sys
-path, table = sys.argv[1], sys.argv[2]
-text = open(path).read()
-begin, end = "<!-- timedemo:begin -->", "<!-- timedemo:end -->"
-if begin in text and end in text:
-    head, rest = text.split(begin, 1)
-    _, tail = rest.split(end, 1)
-    open(path, "w").write(head + begin + "\n" + table + "\n" + end + tail)
-PY
+write_readme_section "$readme" timedemo "$table"

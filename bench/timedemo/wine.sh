@@ -39,6 +39,7 @@ wine64=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 [ -x "$wine64" ] || { echo "wine.sh: no $wine64; apt-get install wine64" >&2; exit 1; }
 
+. "$here/lib.sh"
 work=$(mktemp -d)
 xvfb=""
 cleanup() {
@@ -48,9 +49,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-taskset -c "$cores" Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+start_xvfb "$display" 1920x1080 "$work" taskset -c "$cores"
 
 # The prefix as scripts/windows makes it. Its server is started here, on the cores of the runs,
 # and kept running across them, so that no run pays for its start; background processes get
@@ -150,13 +149,4 @@ PY
 )
 echo
 echo "$table"
-python3 - "$readme" "$table" <<'PY'
-import sys
-path, table = sys.argv[1], sys.argv[2]
-text = open(path).read()
-begin, end = "<!-- wine:begin -->", "<!-- wine:end -->"
-if begin in text and end in text:
-    head, rest = text.split(begin, 1)
-    _, tail = rest.split(end, 1)
-    open(path, "w").write(head + begin + "\n" + table + "\n" + end + tail)
-PY
+write_readme_section "$readme" wine "$table"
