@@ -112,6 +112,25 @@ void releaseAndMeasure(AudioStream* stream, uint32_t frames, bool silent)
 
 double milliseconds(uint32_t frames) { return frames * 1000.0 / 48000.0; }
 
+// What was left to hear at each of the audio thread's wake-ups while the music played (the
+// delay the audio core asks for before it decides whether the queue must grow): the least, and
+// each wake-up that found less than half the device's queue, so that a rule that grows the
+// queue earlier can be judged against what a loaded machine does.
+std::atomic<uint32_t> leastLeft{~0u};
+std::atomic<uint32_t> lowWakes{0};
+uint32_t delayAndMeasure(AudioStream* stream)
+{
+    const uint32_t left = alsaDelayFrames(stream);
+    const long long musicNs = musicStartNs.load(std::memory_order_relaxed);
+    if (musicNs == 0) return left;
+    if (left < leastLeft.load(std::memory_order_relaxed)) leastLeft.store(left, std::memory_order_relaxed);
+    const uint32_t queue = audioOutput.deviceBufferBytes.load(std::memory_order_relaxed) / 8;
+    if (left * 2 < queue && lowWakes.fetch_add(1) < 40)
+        std::fprintf(stderr, "a wake-up found %.1f ms of the %.1f ms queue left, %.3f s into the music\n",
+                     milliseconds(left), milliseconds(queue), (nowNs() - musicNs) / 1e9);
+    return left;
+}
+
 // Each processor's steal time from /proc/stat (in clock ticks): time in which a virtual
 // machine's host did not run that processor. Empty where the kernel does not count it.
 std::vector<long long> readStealTicks()
@@ -270,6 +289,7 @@ int main(int argc, char** argv)
     measuredDevice = alsaAudioDevice;
     measuredDevice.releaseBuffer = releaseAndMeasure;
     measuredDevice.wait = waitAndMeasure;
+    measuredDevice.delayFrames = delayAndMeasure;
     platform.audioDevice = &measuredDevice;
     startAudio();
     gameTrack = decodeMp3(argv[1]);
@@ -342,6 +362,9 @@ int main(int argc, char** argv)
                 audioOutput.deviceBufferBytes / 8, (unsigned long long)underruns, (unsigned long long)dropped);
     std::printf("the longest feed took %.1f ms; silence handed over while the music played: %u times\n",
                 longestFeedNs / 1e6, silentHandOvers.load());
+    if (alsa && leastLeft.load() != ~0u)
+        std::printf("the least left to hear at a wake-up: %.1f ms; wake-ups that found less than half the queue: %u\n",
+                    milliseconds(leastLeft.load()), lowWakes.load());
     if (alsa && !behind.empty()) {
         std::sort(behind.begin(), behind.end());
         const uint32_t period = alsaPeriodFrames(audioOutput.stream);

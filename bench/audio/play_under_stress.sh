@@ -10,8 +10,13 @@
 # for a processor meanwhile. BUSY_LOOPS=N sets the busy loops (0: a quiet machine; the cores
 # are those the script may use, so `taskset -c 0-9` keeps it to ten). SERVER_STALL_MS=N stops
 # the sound server for N ms every ten seconds of the music (SIGSTOP, then SIGCONT), as a loaded
-# machine does now and then, so that an underrun and what it costs can be had at will. Not run
-# in CI (it takes SECONDS plus a few).
+# machine does now and then, so that an underrun and what it costs can be had at will.
+# SERVER_MAIN_STALL_MS=N keeps only the server's main thread (an ordinary thread, the one that
+# takes in the clients' data) from running for N ms every ten seconds, as busy ordinary work
+# does, while its real-time sink thread plays on: the main thread is moved to the last of the
+# script's cores, where a real-time busy loop of the lowest priority runs for N ms (the sink
+# thread is kept off that core; our audio thread's priority is higher). Not run in CI (it takes
+# SECONDS plus a few).
 #   bench/audio/play_under_stress.sh [BUILD_DIR] [SECONDS]   (defaults: build, 300)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -56,6 +61,32 @@ for _ in $(seq "$loops"); do
 done
 echo "playing $track for $seconds s with $loops busy loops ($cores cores)"
 stall=${SERVER_STALL_MS:-0}
+main_stall=${SERVER_MAIN_STALL_MS:-0}
+if [ "$main_stall" -gt 0 ]; then
+  server_pid=$(cat "$dir/pulse.pid")
+  allowed=$(taskset -pc $$ | sed 's/.*: //')
+  last=$(python3 -c "import os; print(max(os.sched_getaffinity(0)))")
+  others=$(python3 -c "
+import os; print(','.join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != $last))")
+  # The sink's thread (every thread but the main one) stays off the stalled core.
+  for task in /proc/"$server_pid"/task/*; do
+    tid=$(basename "$task")
+    [ "$tid" != "$server_pid" ] && taskset -pc "$others" "$tid" >/dev/null
+  done
+  (
+    sleep 7.5
+    while :; do
+      taskset -pc "$last" "$server_pid" >/dev/null
+      # The loop ends itself: a timer of an ordinary process would not run on that core either.
+      taskset -c "$last" chrt -f 1 bash -c 'end=$(( ${EPOCHREALTIME/./} + $1 * 1000 ))
+        while (( ${EPOCHREALTIME/./} < end )); do :; done' hog "$main_stall"
+      taskset -pc "$allowed" "$server_pid" >/dev/null
+      echo "the sound server's main thread kept from running for $main_stall ms" >&2
+      sleep 10
+    done
+  ) &
+  staller=$!
+fi
 if [ "$stall" -gt 0 ]; then
   # The music starts 2.5 s after the player; the first stop comes 5 s into it.
   server_pid=$(cat "$dir/pulse.pid")

@@ -19,8 +19,11 @@ start)
   mkdir -p "$dir"
   # Real-time scheduling for the server when it is granted (as on a desktop, where rtkit grants
   # it), so that other work on the machine does not starve it; otherwise it runs as is. The
-  # server keeps it for its sink's I/O thread only: its main thread, which takes in the clients'
-  # data, runs in the ordinary class at nice -11, as on a desktop.
+  # server keeps it for its sink's I/O thread only (round-robin, priority 5): its main thread,
+  # which takes in the clients' data and passes the sink's requests on, runs in the ordinary
+  # class at nice -11, as on a desktop; the server has no setting that makes it real-time. In
+  # a session of its own (setsid), as a desktop's service is, that nice level weighs only
+  # against the server's own threads where the kernel groups processes by session.
   rt=()
   chrt -r 5 true 2>/dev/null && rt=(chrt -r 5)
   setsid "${rt[@]}" pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --realtime=yes \
