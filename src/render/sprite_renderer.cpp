@@ -1,5 +1,6 @@
 // The sprite renderer: set-up and release of its program, material, quad and sampler, uniform
-// values by name with their type rules, material binding and state, and drawSprite.
+// values by name with their type rules, material binding and state, and drawSprite with the
+// shader build and sampler that draw each sprite most cheaply.
 #include "render/sprite_renderer.h"
 
 #include <algorithm>
@@ -57,6 +58,15 @@ size_t currentBuild = 0;
 // A texture value binds a texture unit, which belongs to the context, not to a program: what
 // each unit holds is kept once for all builds, by unit.
 std::vector<UniformValue> unitHolds;
+
+// Samplers that give a sprite exactly what spriteSampler gives it, for sprites where the
+// mipmapped filter is known to reduce to a plainer one that a software rasterizer does far
+// faster: a sprite drawn one texel per pixel with texel centres on pixel centres is filtered at
+// the exact texel centres of its top level (nearest), and a sprite magnified everywhere is
+// filtered with the magnification filter on its top level (linear, no mipmaps). The material
+// keeps spriteSampler in its value; only what is bound for the draw differs.
+Sampler texelPerPixelSampler;
+Sampler magnifiedSampler;
 
 } // namespace
 
@@ -190,8 +200,9 @@ UniformValue* sentSlot(size_t build, size_t index, const UniformRecord& record, 
     return index < sent.size() ? &sent[index] : nullptr;
 }
 
-// Makes a build's program current and sends it the material's values it does not hold yet.
-void useBuild(size_t build)
+// Makes a build's program current and sends it the material's values it does not hold yet;
+// the sprite's texture is bound with `sampler` instead of the one its value names.
+void useBuild(size_t build, uint32_t sampler)
 {
     SpriteBuild& b = spriteBuilds[build];
     const ProgramBase& program = buildProgram(build);
@@ -201,8 +212,10 @@ void useBuild(size_t build)
     }
     const size_t count = std::min(spriteMaterial.values.size(), b.recordOf.size());
     for (size_t i = 0; i < count; ++i) {
-        const UniformValue& value = spriteMaterial.values[i];
+        UniformValue value = spriteMaterial.values[i];
         if (value.type == 0 || b.recordOf[i] < 0) continue;
+        if (value.type == kUniformTexture2D && int32_t(i) == spriteUniforms.texture)
+            std::memcpy(value.payload.data() + 4, &sampler, 4);
         const UniformRecord& record = program.uniforms[size_t(b.recordOf[i])];
         UniformValue* sent = sentSlot(build, i, record, value);
         if (sent && sameValue(*sent, value)) continue;
@@ -271,6 +284,15 @@ void setupSpriteRenderer()
     spriteSampler.setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
     spriteSampler.setMinFilter(GL_LINEAR_MIPMAP_LINEAR);
     spriteSampler.setMagFilter(GL_LINEAR);
+
+    texelPerPixelSampler = Sampler::create();
+    texelPerPixelSampler.setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    texelPerPixelSampler.setMinFilter(GL_NEAREST);
+    texelPerPixelSampler.setMagFilter(GL_NEAREST);
+    magnifiedSampler = Sampler::create();
+    magnifiedSampler.setWrap(GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE, GL_CLAMP_TO_EDGE);
+    magnifiedSampler.setMinFilter(GL_LINEAR);
+    magnifiedSampler.setMagFilter(GL_LINEAR);
 }
 
 void releaseSpriteRenderer()
@@ -290,6 +312,8 @@ void releaseSpriteRenderer()
     unitHolds.clear();
     quadMesh.release();
     spriteSampler.release();
+    texelPerPixelSampler.release();
+    magnifiedSampler.release();
 }
 
 bool setUniform(std::string_view name, const UniformValue& value)
@@ -437,6 +461,68 @@ QuadPlacement placementOf(const SpriteDraw& sprite)
     return {float(-(px * w)), float(-(py * h)), float(w), float(h), float(std::cos(a)), float(std::sin(a))};
 }
 
+// How a sprite's texels land on the pixels of the viewport, when the stored "uViewProjection"
+// maps the sprite plane affinely (w the same at every point of it, as for both of the game's
+// projections): the first corner's place and each quad edge, per texel, in pixels.
+struct TexelFootprint {
+    double cornerX, cornerY;      // the quad's first corner, in window pixels
+    double uX, uY;                // one texel along the texture's width, in pixels
+    double vX, vY;                // one texel along its height
+};
+
+std::optional<TexelFootprint> texelFootprint(const SpriteDraw& sprite, const QuadPlacement& q)
+{
+    const int32_t index = spriteUniforms.viewProjection;
+    if (!sprite.texture || sprite.texture->width == 0 || sprite.texture->height == 0) return std::nullopt;
+    if (index < 0 || size_t(index) >= spriteMaterial.values.size()) return std::nullopt;
+    const UniformValue& value = spriteMaterial.values[size_t(index)];
+    if (value.type != kUniformMat4) return std::nullopt;
+    const std::array<float, 16> m = value.floats();
+    // The shader sets its own z, which never reaches x, y or w.
+    if (m[3] != 0.0f || m[7] != 0.0f || !(m[15] > 0.0f)) return std::nullopt;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    if (viewport[2] <= 0 || viewport[3] <= 0) return std::nullopt;
+    const double w = m[15];
+    const double sx = 0.5 * viewport[2] / w, sy = 0.5 * viewport[3] / w;
+    // World to window pixels: x' = a x + b y + c, y' = d x + e y + f.
+    const double a = m[0] * sx, b = m[4] * sx, c = viewport[0] + (m[12] / w + 1.0) * 0.5 * viewport[2];
+    const double d = m[1] * sy, e = m[5] * sy, f = viewport[1] + (m[13] / w + 1.0) * 0.5 * viewport[3];
+    const double x0 = sprite.position.x + q.cosA * q.minX - q.sinA * q.minY;
+    const double y0 = sprite.position.y + q.sinA * q.minX + q.cosA * q.minY;
+    // The quad's edges in the world, one texel long.
+    const double ux = q.cosA * q.width / sprite.texture->width, uy = q.sinA * q.width / sprite.texture->width;
+    const double vx = -q.sinA * q.height / sprite.texture->height, vy = q.cosA * q.height / sprite.texture->height;
+    return TexelFootprint{a * x0 + b * y0 + c, d * x0 + e * y0 + f,
+                          a * ux + b * uy,     d * ux + e * uy,
+                          a * vx + b * vy,     d * vx + e * vy};
+}
+
+// The sampler bound for a sprite: one of the plainer ones where it gives the same colours.
+uint32_t samplerFor(const SpriteDraw& sprite, const QuadPlacement& q)
+{
+    const std::optional<TexelFootprint> t = texelFootprint(sprite, q);
+    if (!t) return spriteSampler.id;
+    // Far tighter than the filter's weights resolve: the texel centres lie on pixel centres.
+    constexpr double kAligned = 1.0 / 1024.0;
+    auto within = [](double value, double want) { return std::abs(value - want) < kAligned; };
+    auto whole = [&](double value) { return within(value, std::round(value)); };
+    const bool texelPerPixel = within(std::abs(t->uX), 1.0) && within(t->uY, 0.0) && within(t->vX, 0.0) &&
+                               within(std::abs(t->vY), 1.0) && whole(t->cornerX) && whole(t->cornerY);
+    if (texelPerPixel && texelPerPixelSampler.id != 0) return texelPerPixelSampler.id;
+    // Texels per pixel: the inverse of the texel-to-pixel map. The level of detail is the log
+    // of the longer of its two columns; below 1 every pixel is magnified. The sums of absolute
+    // values bound the column lengths and any cheaper estimate of them, and the margin covers
+    // the rasterizer's arithmetic.
+    const double det = t->uX * t->vY - t->vX * t->uY;
+    if (!(std::abs(det) > 0.0)) return spriteSampler.id;
+    const double dudx = t->vY / det, dudy = -t->vX / det;
+    const double dvdx = -t->uY / det, dvdy = t->uX / det;
+    const double rho = std::max(std::abs(dudx) + std::abs(dvdx), std::abs(dudy) + std::abs(dvdy));
+    if (rho < 0.98 && magnifiedSampler.id != 0) return magnifiedSampler.id;
+    return spriteSampler.id;
+}
+
 void drawSpriteNow(const SpriteDraw& sprite)
 {
     if (boundMaterial != &spriteMaterial) {
@@ -459,7 +545,7 @@ void drawSpriteNow(const SpriteDraw& sprite)
                    UniformValue::ofVec3(float(sprite.gamma), float(sprite.gain), float(sprite.saturation)));
     setSpriteValue(spriteUniforms.tint,
                    UniformValue::ofVec3(float(sprite.tintR), float(sprite.tintG), float(sprite.tintB)));
-    useBuild(buildFor(sprite));
+    useBuild(buildFor(sprite), samplerFor(sprite, q));
     // The quad stays bound after the draw: a run of sprites binds it once (binding the bound
     // vertex array again is no change), where drawMesh would unbind it after every one.
     glBindVertexArray(quadMesh.id);

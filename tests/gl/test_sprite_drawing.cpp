@@ -2,7 +2,8 @@
 // scale, mirroring, rotation direction, discard, the depth rule's orderings and its size
 // invariance under the camera, the loading glass fill, the colour parameters, and the two ways
 // of drawing that skip hidden pixels (sprites kept and drawn last first, the backdrop) giving the
-// same picture as drawing in order, and the cheaper shader builds giving the full one's picture.
+// same picture as drawing in order, and the cheaper shader builds and samplers giving the full
+// one's picture.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -367,6 +368,54 @@ TEST_F(SpriteDrawing, CheaperShaderBuildsDrawWhatTheFullOneDraws)
         }
         EXPECT_LE(worst, 1) << c.what;
         EXPECT_GT(drawn, 1000u) << c.what;
+    }
+}
+
+// Sprites drawn one texel per pixel on pixel centres, or magnified everywhere, are bound with
+// plainer samplers than the mipmapped one; the picture must be the mipmapped one's to the byte.
+// The reference is drawn under the same projection with a w term far too small to move any
+// pixel, which the renderer does not take as the plane's affine map and so samples as usual.
+TEST_F(SpriteDrawing, PlainerSamplersDrawWhatTheMipmappedOneDraws)
+{
+    struct Case {
+        const char* what;
+        Vec2 position, size;
+        double angle;
+        bool mirrorX;
+        bool plainer;  // bound with a sampler other than spriteSampler
+    };
+    // 16 pixels per unit: the 8 × 8 texel quadrants texture at 0.5 units is one texel a pixel.
+    const Case cases[] = {
+        {"one texel per pixel, on pixel edges", {0.25, 0.25}, {0.5, 0.5}, 0, false, true},
+        {"one texel per pixel, mirrored", {-1.75, 2.25}, {0.5, 0.5}, 0, true, true},
+        {"one texel per pixel, half a pixel off", {0.25 + 1.0 / 32, 0.25}, {0.5, 0.5}, 0, false, false},
+        {"magnified", {0.4, -0.3}, {5.5, 5.5}, 0, false, true},
+        {"magnified and turned", {0.4, -0.3}, {5.5, 3.0}, 17, true, true},
+        {"minified", {0.4, -0.3}, {0.3, 0.3}, 0, false, false},
+        {"barely magnified, turned", {0.4, -0.3}, {0.55, 0.55}, 40, false, false},
+    };
+    std::array<float, 16> reference = orthoViewProjection();
+    reference[7] = 1e-30f;
+    auto picture = [&](const Case& c, const std::array<float, 16>& viewProjection, GLint& sampler) {
+        target->clear();
+        setUniform("uViewProjection", UniformValue::ofMat4(viewProjection));
+        draw({.texture = &quadrants, .position = c.position, .size = c.size, .mirrorX = c.mirrorX, .angle = c.angle});
+        glGetIntegeri_v(GL_SAMPLER_BINDING, 0, &sampler);
+        return target->read();
+    };
+    for (const Case& c : cases) {
+        GLint plain = 0, mipmapped = 0;
+        const std::vector<Rgba> drawn = picture(c, orthoViewProjection(), plain);
+        const std::vector<Rgba> want = picture(c, reference, mipmapped);
+        EXPECT_EQ(mipmapped, GLint(spriteSampler.id)) << c.what;
+        EXPECT_EQ(plain != GLint(spriteSampler.id), c.plainer) << c.what;
+        size_t differing = 0, covered = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            differing += drawn[i] != want[i];
+            covered += want[i] != Rgba{0, 0, 0, 255};
+        }
+        EXPECT_EQ(differing, 0u) << c.what;
+        EXPECT_GT(covered, 10u) << c.what;
     }
 }
 
