@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The timedemo at 1920 x 1080 under its own Xvfb with llvmpipe: five runs with all cores, then
-# five pinned to two cores with llvmpipe told to use two threads. Prints each run's figures and
-# the medians, and writes the table between the timedemo markers of bench/README.md.
+# five pinned to two cores with llvmpipe told to use two threads (the X server kept off them).
+# Prints each run's figures and the medians, and writes the table between the timedemo markers
+# of bench/README.md.
 #   bench/timedemo/run.sh BUILD_DIR [RECORDING]
 # RECORDING (a recording.json5) replaces the data folder's one in a copy of that folder.
 # DISPLAY_NUM picks the Xvfb display (default 90); RUNS the runs per setting (default 5).
@@ -19,7 +20,12 @@ demo="$build/tools/timedemo/korvantide-timedemo"
 work=$(mktemp -d)
 xvfb=""
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-start_xvfb "$display" 1920x1080 "$work"
+# The X server stays off the two cores that the pinned runs use, as a display server runs
+# beside a game, not on its cores.
+xcores=()
+cores=$(nproc)
+[ "$cores" -gt 2 ] && xcores=(taskset -c "2-$((cores - 1))")
+start_xvfb "$display" 1920x1080 "$work" "${xcores[@]}"
 data=$(data_folder "$build" "$recording" "$work")
 
 # One run: the timedemo's six lines as "name value" pairs on one line.
