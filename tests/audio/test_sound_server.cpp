@@ -178,16 +178,58 @@ struct SoundServer : testing::Test {
     }
     void TearDown() override
     {
-        if (recorder > 0) {
-            kill(recorder, SIGINT);
-            waitpid(recorder, nullptr, 0);
-        }
+        if (recorder > 0) stopRecorder();
         std::string said;
         runScript("stop", dir, said);
         unsetenv("PULSE_SERVER");
         if (!savedHome.empty()) setenv("HOME", savedHome.c_str(), 1);
         std::system(("rm -rf '" + dir + "'").c_str());
     }
+
+    // The platform's real services and audio back-ends, `device` in place of ALSA's when given,
+    // and the audio thread started: true when the device the audio output took is that one.
+    bool startAudioThrough(const AudioDeviceOps* device = nullptr)
+    {
+        platform = headlessPlatform();
+        installPosixServices();
+        installAudioBackends();
+        if (device) platform.audioDevice = device;
+        startAudio();
+        return audioOutput.device == (device ? device : &alsaAudioDevice);
+    }
+
+    // Ends the WAV recording, so that its file is complete.
+    void stopRecorder()
+    {
+        kill(recorder, SIGINT);
+        waitpid(recorder, nullptr, 0);
+        recorder = -1;
+    }
+};
+
+// The test fixture's music: 3 s at 48 kHz, looping as the game track does.
+Sound loopingFixtureTrack()
+{
+    const std::string track = std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/music_mono48k.mp3";
+    Sound sound = decodeMp3(track.c_str());
+    sound.looping = true;
+    return sound;
+}
+
+// The swing's sound replaced, for one test, by 50 ms whose every frame is distinct and none
+// silent, so that where each frame of it lands in a recording can be told; the loaded sound is
+// put back at the end of the scope, however the test ends.
+struct DistinctSwing {
+    static constexpr uint32_t frames = 2400;
+    std::vector<int16_t> samples;
+    Sound saved;
+    float volume;
+    DistinctSwing() : samples(frames), saved(effectSounds[size_t(SoundEffect::Swing)]), volume(effectVolume(SoundEffect::Swing))
+    {
+        for (uint32_t i = 0; i < frames; ++i) samples[i] = int16_t(2000 + 11 * i);
+        effectSounds[size_t(SoundEffect::Swing)] = Sound{samples.data(), frames, 0, false};
+    }
+    ~DistinctSwing() { effectSounds[size_t(SoundEffect::Swing)] = saved; }
 };
 
 TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
@@ -196,14 +238,8 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     recorder = spawnWavRecorder(recording);
     ASSERT_GT(recorder, 0) << "cannot start parecord";
 
-    platform = headlessPlatform();
-    installPosixServices();
-    installAudioBackends();
-    startAudio();
-    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
-    const std::string track = std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/music_mono48k.mp3";
-    gameTrack = decodeMp3(track.c_str());
-    gameTrack.looping = true;
+    ASSERT_TRUE(startAudioThrough()) << "ALSA \"default\" did not reach the sound server";
+    gameTrack = loopingFixtureTrack();
     ASSERT_EQ(gameTrack.frameCount, 144000u);
 
     // As in the game: silent steps first (the loading screen), then the looping track, fed once
@@ -225,9 +261,7 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
     stopAudio();
     musicSelection = MusicSelection::None;
     sleepUntil(next, 300000000L);
-    kill(recorder, SIGINT);
-    waitpid(recorder, nullptr, 0);
-    recorder = -1;
+    stopRecorder();
 
     uint32_t rate = 0;
     const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
@@ -261,14 +295,8 @@ TEST_F(SoundServer, AnUnderrunCostsNoMoreThanTheStallThatCausedIt)
     ASSERT_EQ(std::fscanf(pidFile, "%d", &server), 1);
     std::fclose(pidFile);
 
-    platform = headlessPlatform();
-    installPosixServices();
-    installAudioBackends();
-    startAudio();
-    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
-    const std::string track = std::string(KORVANTIDE_FIXTURE_DIR) + "/audio/music_mono48k.mp3";
-    gameTrack = decodeMp3(track.c_str());
-    gameTrack.looping = true;
+    ASSERT_TRUE(startAudioThrough()) << "ALSA \"default\" did not reach the sound server";
+    gameTrack = loopingFixtureTrack();
     ASSERT_GT(gameTrack.frameCount, 0u);
 
     constexpr long stallMs = 80;
@@ -293,9 +321,7 @@ TEST_F(SoundServer, AnUnderrunCostsNoMoreThanTheStallThatCausedIt)
     stopAudio();
     musicSelection = MusicSelection::None;
     sleepUntil(next, 300000000L);
-    kill(recorder, SIGINT);
-    waitpid(recorder, nullptr, 0);
-    recorder = -1;
+    stopRecorder();
 
     uint32_t rate = 0;
     const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
@@ -332,21 +358,14 @@ TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
     recorder = spawnWavRecorder(recording);
     ASSERT_GT(recorder, 0) << "cannot start parecord";
 
-    platform = headlessPlatform();
-    installPosixServices();
-    installAudioBackends();
     static const AudioDeviceOps device = delayNotingDevice();
-    platform.audioDevice = &device;
-    startAudio();
-    ASSERT_EQ(audioOutput.device, &device) << "ALSA \"default\" did not reach the sound server";
+    ASSERT_TRUE(startAudioThrough(&device)) << "ALSA \"default\" did not reach the sound server";
 
     // A 50 ms effect whose every frame is distinct, over silence.
-    constexpr uint32_t effectFrames = 2400;
-    std::vector<int16_t> samples(effectFrames);
-    for (uint32_t i = 0; i < effectFrames; ++i) samples[i] = int16_t(2000 + 11 * i);
-    const Sound savedSwing = effectSounds[size_t(SoundEffect::Swing)];
-    effectSounds[size_t(SoundEffect::Swing)] = Sound{samples.data(), effectFrames, 0, false};
-    const float volume = effectVolume(SoundEffect::Swing);
+    const DistinctSwing swing;
+    const uint32_t effectFrames = DistinctSwing::frames;
+    const std::vector<int16_t>& samples = swing.samples;
+    const float volume = swing.volume;
     musicSelection = MusicSelection::None;
 
     // Silent steps while the server starts the stream, then an effect every half second. At its
@@ -376,11 +395,8 @@ TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
         sleepUntil(next, 1000000000L / 60);
     }
     stopAudio();
-    effectSounds[size_t(SoundEffect::Swing)] = savedSwing;
     sleepUntil(next, 300000000L);
-    kill(recorder, SIGINT);
-    waitpid(recorder, nullptr, 0);
-    recorder = -1;
+    stopRecorder();
 
     uint32_t rate = 0;
     const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
@@ -417,20 +433,14 @@ TEST_F(SoundServer, ASwingInTheWorldIsHeardWithinTheDeviceLatencyOfItsStep)
     TimedRecorder recording;
     ASSERT_TRUE(recording.begin()) << "cannot start parec";
 
-    platform = headlessPlatform();
-    installPosixServices();
-    installAudioBackends();
-    startAudio();
-    ASSERT_EQ(audioOutput.device, &alsaAudioDevice) << "ALSA \"default\" did not reach the sound server";
+    ASSERT_TRUE(startAudioThrough()) << "ALSA \"default\" did not reach the sound server";
 
-    // The swing's sound: 50 ms whose every frame is distinct and none silent; the world's other
-    // sounds stay unloaded, and no music plays, so the first sound after silence is a swing.
-    constexpr uint32_t effectFrames = 2400;
-    std::vector<int16_t> samples(effectFrames);
-    for (uint32_t i = 0; i < effectFrames; ++i) samples[i] = int16_t(2000 + 11 * i);
-    const Sound savedSwing = effectSounds[size_t(SoundEffect::Swing)];
-    effectSounds[size_t(SoundEffect::Swing)] = Sound{samples.data(), effectFrames, 0, false};
-    const float volume = effectVolume(SoundEffect::Swing);
+    // The swing's sound, its every frame distinct; the world's other sounds stay unloaded, and
+    // no music plays, so the first sound after silence is a swing.
+    const DistinctSwing swing;
+    const uint32_t effectFrames = DistinctSwing::frames;
+    const std::vector<int16_t>& samples = swing.samples;
+    const float volume = swing.volume;
     musicSelection = MusicSelection::None;
     effectMixer = EffectMixer{};
 
@@ -464,7 +474,6 @@ TEST_F(SoundServer, ASwingInTheWorldIsHeardWithinTheDeviceLatencyOfItsStep)
     stopAudio();
     clearWorld(worldRegistry);
     keyStates.clear();
-    effectSounds[size_t(SoundEffect::Swing)] = savedSwing;
     sleepUntil(next, 300000000L);
     recording.end();
 
