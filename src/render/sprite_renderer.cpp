@@ -211,11 +211,16 @@ void useBuild(size_t build, uint32_t sampler)
         currentBuild = build;
     }
     const size_t count = std::min(spriteMaterial.values.size(), b.recordOf.size());
+    UniformValue texture;  // the sprite's texture value with the sampler bound for this draw
     for (size_t i = 0; i < count; ++i) {
-        UniformValue value = spriteMaterial.values[i];
-        if (value.type == 0 || b.recordOf[i] < 0) continue;
-        if (value.type == kUniformTexture2D && int32_t(i) == spriteUniforms.texture)
-            std::memcpy(value.payload.data() + 4, &sampler, 4);
+        const UniformValue* stored = &spriteMaterial.values[i];
+        if (stored->type == 0 || b.recordOf[i] < 0) continue;
+        if (stored->type == kUniformTexture2D && int32_t(i) == spriteUniforms.texture) {
+            texture = *stored;
+            std::memcpy(texture.payload.data() + 4, &sampler, 4);
+            stored = &texture;
+        }
+        const UniformValue& value = *stored;
         const UniformRecord& record = program.uniforms[size_t(b.recordOf[i])];
         UniformValue* sent = sentSlot(build, i, record, value);
         if (sent && sameValue(*sent, value)) continue;

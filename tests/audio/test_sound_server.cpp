@@ -205,6 +205,18 @@ struct SoundServer : testing::Test {
         waitpid(recorder, nullptr, 0);
         recorder = -1;
     }
+
+    // After the music: the audio thread stopped, the music deselected, 0.3 s more for the server
+    // to pass on what it holds, then the WAV recording ended and read (empty when it holds no
+    // float stereo WAV).
+    std::vector<float> stopAndReadRecording(timespec& next, const std::string& path, uint32_t& rate)
+    {
+        stopAudio();
+        musicSelection = MusicSelection::None;
+        sleepUntil(next, 300000000L);
+        stopRecorder();
+        return recorded_music::readFloatWav(path, rate);
+    }
 };
 
 // The test fixture's music: 3 s at 48 kHz, looping as the game track does.
@@ -258,13 +270,9 @@ TEST_F(SoundServer, TheMusicReachesTheSinkWholeThroughAlsa)
         sleepUntil(next, 1000000000L / 60);
     }
     const uint64_t underruns = alsaUnderruns(audioOutput.stream) - underrunsBefore;
-    stopAudio();
-    musicSelection = MusicSelection::None;
-    sleepUntil(next, 300000000L);
-    stopRecorder();
 
     uint32_t rate = 0;
-    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    const std::vector<float> recorded = stopAndReadRecording(next, recording, rate);
     ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
     EXPECT_EQ(rate, 48000u);
     const recorded_music::Match m = recorded_music::matchRecording(recorded, gameTrack.samples, gameTrack.frameCount);
@@ -318,13 +326,9 @@ TEST_F(SoundServer, AnUnderrunCostsNoMoreThanTheStallThatCausedIt)
         sleepUntil(next, 1000000000L / 60);
     }
     staller.join();
-    stopAudio();
-    musicSelection = MusicSelection::None;
-    sleepUntil(next, 300000000L);
-    stopRecorder();
 
     uint32_t rate = 0;
-    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    const std::vector<float> recorded = stopAndReadRecording(next, recording, rate);
     ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
     const recorded_music::Match m = recorded_music::matchRecording(recorded, gameTrack.samples, gameTrack.frameCount);
     size_t costFrames = m.lostFrames;
@@ -394,12 +398,8 @@ TEST_F(SoundServer, AnEffectArrivesWholeWhereItWasPlacedSoonAfterItsStep)
         }
         sleepUntil(next, 1000000000L / 60);
     }
-    stopAudio();
-    sleepUntil(next, 300000000L);
-    stopRecorder();
-
     uint32_t rate = 0;
-    const std::vector<float> recorded = recorded_music::readFloatWav(recording, rate);
+    const std::vector<float> recorded = stopAndReadRecording(next, recording, rate);
     ASSERT_FALSE(recorded.empty()) << "no float stereo WAV recorded";
     // Every effect in the recording is whole; their distances are those of their places.
     std::vector<size_t> heardAt;
