@@ -1,10 +1,12 @@
 // The Linux platform: the one place where the import table is filled with the Linux
-// back-ends. SDL2 for the window, GL context, keys and presentation; POSIX for debug output,
+// back-ends. SDL2 for the window, GL context, keys and presentation (and a processor for each
+// of the software rasterizer's threads, render_threads.h); POSIX for debug output,
 // syncing to disk, the ring's double mapping and the priority lock; ALSA "default" with the
 // clock-paced null device as its fall-back; mpg123 for decoding.
 #include "platform/linux.h"
 
 #include "platform/alsa/alsa_device.h"
+#include "platform/linux/render_threads.h"
 #include "platform/mpg123/mpg123_decoder.h"
 #include "platform/native.h"
 #include "platform/null/null_device.h"
@@ -12,9 +14,21 @@
 #include "platform/posix/posix_services.h"
 #include "platform/sdl/sdl_display.h"
 
+namespace {
+
+// The window and context, then the software rasterizer's threads a processor each.
+bool openDisplay(std::string& error)
+{
+    if (!sdlOpenDisplay(error)) return false;
+    spreadRendererThreads();
+    return true;
+}
+
+} // namespace
+
 void installSdlDisplay()
 {
-    platform.openDisplay = sdlOpenDisplay;
+    platform.openDisplay = openDisplay;
     platform.drainMessages = sdlDrainMessages;
     platform.windowShown = sdlWindowShown;
     platform.clientSize = sdlClientSize;
