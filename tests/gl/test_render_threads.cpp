@@ -1,8 +1,6 @@
 // The software rasterizer's threads get a processor each: the placement rule, and the real
 // context's threads after the display opened.
-#include <dirent.h>
-#include <fstream>
-#include <sched.h>
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -35,44 +33,23 @@ TEST(RendererThreads, EachNumberedThreadGoesToThatProcessor)
     }
 }
 
-namespace {
-
-std::set<int> processorsOf(pid_t thread)
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::set<int> out;
-    if (sched_getaffinity(thread, sizeof set, &set) != 0) return out;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-        if (CPU_ISSET(cpu, &set)) out.insert(cpu);
-    return out;
-}
-
-} // namespace
-
 TEST(RendererThreads, TheRealContextsRasterizerThreadsHaveAProcessorEach)
 {
     REQUIRE_GL_CONTEXT();
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (!renderer || !std::string(renderer).starts_with("llvmpipe")) GTEST_SKIP() << "not llvmpipe: " << renderer;
     std::vector<pid_t> rasterizer;
-    DIR* tasks = opendir("/proc/self/task");
-    ASSERT_NE(tasks, nullptr);
-    while (const dirent* entry = readdir(tasks)) {
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name.starts_with("llvmpipe-")) rasterizer.push_back(std::stoi(entry->d_name));
-    }
-    closedir(tasks);
-    const std::set<int> allowed = processorsOf(0);
+    for (const auto& [thread, name] : processThreads())
+        if (name.starts_with("llvmpipe-")) rasterizer.push_back(thread);
+    const std::vector<int> allowed = processorsOf(0);
     if (rasterizer.empty() || rasterizer.size() > allowed.size())
         GTEST_SKIP() << rasterizer.size() << " rasterizer threads for " << allowed.size() << " processors: left as they are";
     std::set<int> used;
     for (pid_t thread : rasterizer) {
-        const std::set<int> on = processorsOf(thread);
+        const std::vector<int> on = processorsOf(thread);
         ASSERT_EQ(on.size(), 1u) << "thread " << thread;
-        EXPECT_TRUE(allowed.count(*on.begin())) << "thread " << thread;
-        used.insert(*on.begin());
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), on[0]), allowed.end()) << "thread " << thread;
+        used.insert(on[0]);
     }
     EXPECT_EQ(used.size(), rasterizer.size()) << "two rasterizer threads share a processor";
 }

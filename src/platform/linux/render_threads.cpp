@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sched.h>
 #include <set>
+#include <string_view>
 
 std::vector<ThreadOnProcessor> placeRendererThreads(const std::vector<std::pair<pid_t, std::string>>& threads,
                                                     const std::vector<int>& processors)
@@ -14,7 +15,7 @@ std::vector<ThreadOnProcessor> placeRendererThreads(const std::vector<std::pair<
     std::vector<ThreadOnProcessor> placed;
     std::set<size_t> numbers;
     for (const auto& [thread, name] : threads) {
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!name.starts_with(prefix)) continue;
         size_t number = 0;
         const char* first = name.data() + prefix.size();
         const char* last = name.data() + name.size();
@@ -26,14 +27,12 @@ std::vector<ThreadOnProcessor> placeRendererThreads(const std::vector<std::pair<
     return placed;
 }
 
-namespace {
-
-std::vector<int> allowedProcessors()
+std::vector<int> processorsOf(pid_t thread)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     std::vector<int> processors;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return processors;
+    if (sched_getaffinity(thread, sizeof set, &set) != 0) return processors;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
         if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
     return processors;
@@ -57,11 +56,9 @@ std::vector<std::pair<pid_t, std::string>> processThreads()
     return threads;
 }
 
-} // namespace
-
 void spreadRendererThreads()
 {
-    for (const ThreadOnProcessor& p : placeRendererThreads(processThreads(), allowedProcessors())) {
+    for (const ThreadOnProcessor& p : placeRendererThreads(processThreads(), processorsOf(0))) {
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(p.processor, &one);

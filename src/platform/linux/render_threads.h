@@ -23,6 +23,13 @@ struct ThreadOnProcessor {
 std::vector<ThreadOnProcessor> placeRendererThreads(const std::vector<std::pair<pid_t, std::string>>& threads,
                                                     const std::vector<int>& processors);
 
+// The process's threads with their names, from /proc/self/task.
+std::vector<std::pair<pid_t, std::string>> processThreads();
+
+// The processors a thread may run on (0: the calling thread), in order; empty where that
+// cannot be read.
+std::vector<int> processorsOf(pid_t thread);
+
 // Reads the process's threads and processors and pins the rasterizer's threads as
 // placeRendererThreads says. Call it once the GL context exists.
 void spreadRendererThreads();
